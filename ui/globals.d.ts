@@ -1,0 +1,1 @@
+declare const __CATALOGUE_BASE_URL__: string;

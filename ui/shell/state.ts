@@ -1,0 +1,80 @@
+import type { CatalogueRow, SearchHit, SeriesDetail } from '../site/types';
+import type { ContinueEntry, FavouriteEntry, ThemeId } from '../library/types';
+
+export type TabId = 'home' | 'search' | 'favourites' | 'settings';
+export type SearchFilterId = 'all' | 'series' | 'issues' | 'action' | 'horror' | 'scifi';
+export type GenreFilterId = 'all' | 'action' | 'horror' | 'superhero' | 'scifi' | 'mature';
+
+/** The series view an issue was opened from, kept so the reader can go back without a fetch. */
+export interface SeriesContext {
+  slug: string;
+  title: string;
+  data: SeriesDetail;
+}
+
+/** The open detail view; replaced whole on every change, never edited in place. */
+export type DetailView =
+  | { kind: 'series'; slug: string; title: string; data: SeriesDetail }
+  | {
+      kind: 'reader';
+      slug: string;
+      title: string;
+      images: string[];
+      error?: string;
+      seriesContext?: SeriesContext;
+    };
+
+export interface ShellState {
+  activeTab: TabId;
+  detail: DetailView | null;
+  busy: boolean;
+  accentIndex: number;
+  theme: ThemeId;
+  preferencesLoaded: boolean;
+  favouritesList: FavouriteEntry[];
+  continueList: ContinueEntry[];
+  catalogueRows: CatalogueRow[];
+  catalogueLoading: boolean;
+  catalogueError: string | null;
+  searchQuery: string;
+  searchResults: SearchHit[];
+  searchBusy: boolean;
+  searchError: string | null;
+  searchFilter: SearchFilterId;
+  searchGeneration: number;
+  favouritesFilter: string;
+  genreFilter: GenreFilterId;
+  showReadProgress: boolean;
+  autoMarkRead: boolean;
+}
+
+export function initialShellState(accentIndex: number, theme: ThemeId): ShellState {
+  return {
+    activeTab: 'home',
+    detail: null,
+    busy: false,
+    accentIndex,
+    theme,
+    preferencesLoaded: false,
+    favouritesList: [],
+    continueList: [],
+    catalogueRows: [],
+    catalogueLoading: false,
+    catalogueError: null,
+    searchQuery: '',
+    searchResults: [],
+    searchBusy: false,
+    searchError: null,
+    searchFilter: 'all',
+    searchGeneration: 0,
+    favouritesFilter: '',
+    genreFilter: 'all',
+    showReadProgress: true,
+    autoMarkRead: true,
+  };
+}
+
+/** The message text of a failure: the error's message, or the value written as text. */
+export function failureText(failure: unknown): string {
+  return failure instanceof Error ? failure.message : String(failure);
+}

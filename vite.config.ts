@@ -1,0 +1,27 @@
+import { defineConfig } from 'vite';
+import { resolve } from 'node:path';
+import { buildDefines } from './build-config';
+
+// The interface's build. The catalogue URL comes from the same setting the host is built with
+// (INKVOYAGE_CATALOGUE_URL), so the two layers can never disagree.
+export default defineConfig({
+  root: resolve(__dirname, 'ui'),
+  publicDir: resolve(__dirname, 'ui/public'),
+  base: '/',
+  define: buildDefines(process.env.INKVOYAGE_CATALOGUE_URL),
+  esbuild: { jsx: 'automatic', jsxImportSource: 'preact' },
+  resolve: {
+    alias: {
+      react: 'preact/compat',
+      'react-dom': 'preact/compat',
+    },
+  },
+  server: { port: 1420, strictPort: true, host: '127.0.0.1' },
+  build: {
+    outDir: process.env.INKVOYAGE_DIST_DIR ?? resolve(__dirname, 'dist'),
+    emptyOutDir: true,
+    target: 'safari16',
+    assetsInlineLimit: 0,
+    reportCompressedSize: false,
+  },
+});
