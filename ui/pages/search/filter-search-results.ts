@@ -1,0 +1,41 @@
+import type { SearchHit } from '../../site/types';
+import type { SearchFilterId } from '../../shell/state';
+import { isSeriesLink } from '../text';
+
+export interface SearchChip {
+  id: SearchFilterId;
+  label: string;
+}
+
+export const searchChips: readonly SearchChip[] = [
+  { id: 'all', label: 'All' },
+  { id: 'series', label: 'Series' },
+  { id: 'issues', label: 'Issues' },
+  { id: 'action', label: 'Action' },
+  { id: 'horror', label: 'Horror' },
+  { id: 'scifi', label: 'Sci-Fi' },
+];
+
+function passes(hit: SearchHit, filter: SearchFilterId): boolean {
+  // Hits carry no genres, so the genre chips can only look at the title.
+  const title = hit.title.toLowerCase();
+  switch (filter) {
+    case 'all':
+      return true;
+    case 'series':
+      return isSeriesLink(hit.link);
+    case 'issues':
+      return !isSeriesLink(hit.link);
+    case 'action':
+      return title.includes('action');
+    case 'horror':
+      return title.includes('horror');
+    case 'scifi':
+      return title.includes('sci') || title.includes('space');
+  }
+}
+
+/** The hits the chip lets through, in their order. */
+export function filterSearchResults(hits: readonly SearchHit[], filter: SearchFilterId): SearchHit[] {
+  return hits.filter((hit) => passes(hit, filter));
+}
