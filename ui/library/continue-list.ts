@@ -1,0 +1,120 @@
+import { invoke, isInsideHost } from '../host/bridge';
+import {
+  compactJson,
+  indentedJson,
+  isJsonObject,
+  member,
+  parseJson,
+  trimmedText,
+} from './json-format';
+import { readLocal, writeLocal } from './local-storage';
+import type { ContinueEntry, ContinueUpsert } from './types';
+
+const continueKey = 'inkvoyage_continue_v1';
+const maxEntries = 5;
+
+function nowIso(): string {
+  return new Date().toISOString();
+}
+
+/**
+ * Document text as a list, elements without a usable slug or title dropped one by one. Duplicates
+ * stay and there is no cap. Anything that is not a JSON array reads as empty; never throws.
+ */
+export function parseContinueDocument(text: string): ContinueEntry[] {
+  const list = parseJson(text);
+  if (!Array.isArray(list)) return [];
+  const loadedAt = nowIso();
+  const entries: ContinueEntry[] = [];
+  for (const element of list) {
+    if (!isJsonObject(element)) continue;
+    const slug = trimmedText(member(element, 'slug'));
+    const title = trimmedText(member(element, 'title'));
+    if (!slug || !title) continue;
+    const stamp = member(element, 'updatedAt');
+    // An entry without its time shows the load time until it is written again.
+    const updatedAt = typeof stamp === 'string' && stamp !== '' ? stamp : loadedAt;
+    entries.push(
+      carriedOver({
+        slug,
+        title,
+        updatedAt,
+        img: trimmedText(member(element, 'img')),
+        publisher: trimmedText(member(element, 'publisher')),
+        lastIssueTitle: trimmedText(member(element, 'lastIssueTitle')),
+      }),
+    );
+  }
+  return entries;
+}
+
+/** The list in the local copy; empty when there is none or the storage refuses to be read. */
+export function readLocalContinueList(): ContinueEntry[] {
+  const stored = readLocal(continueKey);
+  return stored ? parseContinueDocument(stored) : [];
+}
+
+/**
+ * The current list. Inside the host the document is authoritative, even when empty or malformed;
+ * the local copy stands in only when the host cannot answer. Never rejects.
+ */
+export async function loadContinueList(): Promise<ContinueEntry[]> {
+  if (!isInsideHost()) return readLocalContinueList();
+  let text: unknown;
+  try {
+    text = await invoke('load_continue_reading');
+  } catch {
+    return readLocalContinueList();
+  }
+  if (typeof text !== 'string') return readLocalContinueList();
+  return parseContinueDocument(text === '' ? '[]' : text);
+}
+
+/**
+ * Stores the first five entries locally and then, inside the host, as the document. A refused
+ * local write rejects before the document is touched; a failed host save is ignored.
+ */
+export async function saveContinueList(list: ContinueEntry[]): Promise<void> {
+  await writeBoth(list.slice(0, maxEntries).map(carriedOver));
+}
+
+/**
+ * Puts a fresh entry for `input.slug` at the front of the stored list, removing every entry of
+ * that slug and of `replaceSlug`. Starts from storage, not from any list held in memory.
+ */
+export async function upsertContinueEntry(input: ContinueUpsert): Promise<void> {
+  // Written as given: the next load trims and checks it like any stored entry.
+  const fresh: ContinueEntry = {
+    slug: input.slug,
+    title: input.title,
+    ...(input.img != null ? { img: input.img } : {}),
+    ...(input.publisher != null ? { publisher: input.publisher } : {}),
+    updatedAt: nowIso(),
+    ...(input.lastIssueTitle ? { lastIssueTitle: input.lastIssueTitle } : {}),
+  };
+
+  const current = await loadContinueList();
+  const replaced = input.replaceSlug || undefined;
+  const others = current.filter((entry) => entry.slug !== input.slug && entry.slug !== replaced);
+  await writeBoth([fresh, ...others.slice(0, maxEntries - 1).map(carriedOver)]);
+}
+
+// Entries already in the list are always written as slug, title, updatedAt, img, publisher,
+// lastIssueTitle, with absent fields left out.
+function carriedOver(entry: ContinueEntry): ContinueEntry {
+  const stored: ContinueEntry = { slug: entry.slug, title: entry.title, updatedAt: entry.updatedAt };
+  if (entry.img !== undefined) stored.img = entry.img;
+  if (entry.publisher !== undefined) stored.publisher = entry.publisher;
+  if (entry.lastIssueTitle !== undefined) stored.lastIssueTitle = entry.lastIssueTitle;
+  return stored;
+}
+
+async function writeBoth(entries: ContinueEntry[]): Promise<void> {
+  writeLocal(continueKey, compactJson(entries));
+  if (!isInsideHost()) return;
+  try {
+    await invoke('save_continue_reading', { json: indentedJson(entries) });
+  } catch {
+    // The local copy already holds the list; inside the host the older document stays until the next save.
+  }
+}
