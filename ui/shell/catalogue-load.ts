@@ -1,5 +1,35 @@
 import type { ShellServices } from './services';
+import { failureText } from './state';
 import type { ShellStore } from './store';
 
-// Placeholder signature until the Home catalogue load lands. Called each time Home becomes active.
-export async function startCatalogueLoad(_store: ShellStore, _services: ShellServices): Promise<void> {}
+// Each store counts how often its Home tab has been activated, so a load can tell whether a
+// newer activation has started since.
+const activations = new WeakMap<ShellStore, number>();
+
+/**
+ * The Home tab's catalogue load. The shell calls it each time the active tab becomes Home. Earlier
+ * rows stay visible while it runs; its outcome is dropped whole when the active tab has changed in
+ * the meantime, so only the load of the current activation ever shows.
+ */
+export async function startCatalogueLoad(store: ShellStore, services: ShellServices): Promise<void> {
+  const activation = (activations.get(store) ?? 0) + 1;
+  activations.set(store, activation);
+  const tab = store.get().activeTab;
+  let tabChanged = false;
+  const unsubscribe = store.subscribe((state) => {
+    if (state.activeTab !== tab) tabChanged = true;
+  });
+  const current = () => !tabChanged && activations.get(store) === activation;
+
+  store.set({ catalogueLoading: true, catalogueError: null });
+  try {
+    const rows = await services.loadLatestCatalogue();
+    if (current()) store.set({ catalogueRows: rows, catalogueLoading: false });
+  } catch (failure) {
+    if (current()) {
+      store.set({ catalogueRows: [], catalogueError: failureText(failure), catalogueLoading: false });
+    }
+  } finally {
+    unsubscribe();
+  }
+}
