@@ -1,27 +1,94 @@
 import type { ContinueEntry } from '../library/types';
 import type { ShellServices } from './services';
-import type { SeriesContext } from './state';
+import { failureText, type DetailView, type SeriesContext } from './state';
 import type { ShellStore } from './store';
 
-// Placeholder signatures until the detail actions land.
 export interface OpenTargetOptions {
   fromSeries?: SeriesContext;
 }
+
+const seriesPrefix = 'category/';
+
+// Loads are neither queued nor cancelled, so two can be in flight at once. Each store counts the
+// loads it has started; only the newest may set the view and lift the busy overlay, and a load
+// that ends after a newer one has started is dropped.
+const openGenerations = new WeakMap<ShellStore, number>();
+
+function startOpen(store: ShellStore): number {
+  const generation = (openGenerations.get(store) ?? 0) + 1;
+  openGenerations.set(store, generation);
+  return generation;
+}
+
+function isNewestOpen(store: ShellStore, generation: number): boolean {
+  return openGenerations.get(store) === generation;
+}
+
+/** Opens a slug in the series view or the reader; ends once the view is set (or dropped). */
 export async function openTarget(
-  _store: ShellStore,
-  _services: ShellServices,
-  _slug: string,
-  _title: string,
-  _options?: OpenTargetOptions,
-): Promise<void> {}
+  store: ShellStore,
+  services: ShellServices,
+  slug: string,
+  title: string,
+  options?: OpenTargetOptions,
+): Promise<void> {
+  const generation = startOpen(store);
+  store.set({ busy: true, detail: null });
+  const fromSeries = options?.fromSeries;
+  let detail: DetailView;
+  try {
+    const content = await services.loadPageContent(slug);
+    if (content.type === 'series') {
+      detail = { kind: 'series', slug, title, data: content.data };
+    } else {
+      detail = { kind: 'reader', slug, title, images: content.data.images };
+      if (fromSeries) detail.seriesContext = fromSeries;
+    }
+  } catch (failure) {
+    detail = { kind: 'reader', slug, title, images: [], error: failureText(failure) };
+    if (fromSeries) detail.seriesContext = fromSeries;
+  }
+  if (!isNewestOpen(store, generation)) return;
+  store.set({ detail, busy: false });
+}
+
 export function closeDetail(store: ShellStore): void {
   store.set({ detail: null });
 }
+
+/** Back from the reader (or its empty and error states): to the series it came from, else out. */
 export function backFromReader(store: ShellStore): void {
+  const detail = store.get().detail;
+  if (detail?.kind === 'reader' && detail.seriesContext) {
+    const { slug, title, data } = detail.seriesContext;
+    store.set({ detail: { kind: 'series', slug, title, data } });
+    return;
+  }
   store.set({ detail: null });
 }
+
+/**
+ * Opens a continue-reading entry. An entry keyed by an issue was recorded when its series could
+ * not be found, so the series is looked up again first (without the busy overlay).
+ */
 export async function openContinueEntry(
-  _store: ShellStore,
-  _services: ShellServices,
-  _entry: ContinueEntry,
-): Promise<void> {}
+  store: ShellStore,
+  services: ShellServices,
+  entry: ContinueEntry,
+): Promise<void> {
+  if (entry.slug.startsWith(seriesPrefix)) {
+    await openTarget(store, services, entry.slug, entry.title);
+    return;
+  }
+  let series;
+  try {
+    series = await services.resolveParentSeries(entry.slug);
+  } catch {
+    return;
+  }
+  if (series && series.slug.startsWith(seriesPrefix)) {
+    await openTarget(store, services, series.slug, series.title);
+  } else {
+    await openTarget(store, services, entry.slug, entry.title);
+  }
+}
