@@ -1,0 +1,91 @@
+// Page parsing and queries for the site parsers. Pages go through parse5 (the HTML5 algorithm with
+// scripting enabled, so `noscript` content stays text) into a domhandler tree that css-select queries.
+// The browser's DOMParser is never used: it parses with scripting disabled.
+import { parse } from 'parse5';
+import { adapter } from 'parse5-htmlparser2-tree-adapter';
+import { compile, selectAll, selectOne } from 'css-select';
+import { isTag, isText, type AnyNode, type Document, type Element, type ParentNode } from 'domhandler';
+
+export type { Document as HtmlDocument, Element as HtmlElement };
+
+type Root = Document | Element;
+
+/** Parses a whole page as browsers do. Never throws. */
+export function parseHtml(html: string): Document {
+  const document = parse(html, { treeAdapter: adapter, scriptingEnabled: true });
+  dropTemplateContents(document);
+  return document;
+}
+
+// A browser keeps a template's content in a separate fragment that document queries never see;
+// the tree adapter hangs it beneath the template element, so it is cut off here.
+function dropTemplateContents(root: ParentNode): void {
+  const stack: AnyNode[] = [...root.children];
+  while (stack.length > 0) {
+    const node = stack.pop()!;
+    if (!isTag(node)) continue;
+    if (node.name === 'template' && node.namespace === 'http://www.w3.org/1999/xhtml') {
+      node.children = [];
+      continue;
+    }
+    for (const child of node.children) stack.push(child);
+  }
+}
+
+function documentOf(node: Root): Document | null {
+  let current: ParentNode | null = node;
+  while (current && current.type !== 'root') current = current.parent;
+  return current as Document | null;
+}
+
+// Class selectors match without regard to ASCII case in quirks mode, as in a browser (the real front
+// page is served in quirks mode), so each selector is compiled once per mode.
+type CompiledSelector = ReturnType<typeof compile<AnyNode, Element>>;
+const compiled = new Map<string, CompiledSelector>();
+
+function query(selector: string, root: Root): CompiledSelector {
+  const quirksMode = documentOf(root)?.['x-mode'] === 'quirks';
+  const key = `${quirksMode ? 'q' : 's'}${selector}`;
+  let fn = compiled.get(key);
+  if (!fn) {
+    fn = compile<AnyNode, Element>(selector, { quirksMode });
+    compiled.set(key, fn);
+  }
+  return fn;
+}
+
+/** Every element beneath `root` (not `root` itself) that matches, in document order. */
+export function queryAll(root: Root, selector: string): Element[] {
+  return selectAll<AnyNode, Element>(query(selector, root), root);
+}
+
+/** The first element beneath `root` that matches, or null. */
+export function queryFirst(root: Root, selector: string): Element | null {
+  return selectOne<AnyNode, Element>(query(selector, root), root);
+}
+
+/** The decoded attribute value; absent and empty attributes both give undefined. */
+export function attributeValue(element: Element, name: string): string | undefined {
+  const value = element.attribs[name];
+  return value === undefined || value === '' ? undefined : value;
+}
+
+/**
+ * All text beneath the element in document order, comments excluded, nothing added at element
+ * boundaries. Iterative, so deeply nested markup cannot exhaust the call stack. With `limit`, stops
+ * once at least that many code units are gathered.
+ */
+export function elementText(element: Element, limit = Infinity): string {
+  let text = '';
+  const stack: AnyNode[] = [];
+  for (let i = element.children.length - 1; i >= 0; i--) stack.push(element.children[i]!);
+  while (stack.length > 0 && text.length < limit) {
+    const node = stack.pop()!;
+    if (isText(node)) {
+      text += node.data;
+    } else if (isTag(node)) {
+      for (let i = node.children.length - 1; i >= 0; i--) stack.push(node.children[i]!);
+    }
+  }
+  return text;
+}
