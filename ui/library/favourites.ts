@@ -10,17 +10,16 @@ export function normaliseFavourite(element: unknown): FavouriteEntry | undefined
   const title = trimmedText(member(element, 'title'));
   const link = trimmedText(member(element, 'link'));
   if (!title || !link) return undefined;
-  const entry: FavouriteEntry = { title, link, tags: [] };
   const img = trimmedText(member(element, 'img'));
-  if (img) entry.img = img;
-  const tags = member(element, 'tags');
-  if (Array.isArray(tags)) {
-    for (const tag of tags) {
+  const stored = member(element, 'tags');
+  const tags: string[] = [];
+  if (Array.isArray(stored)) {
+    for (const tag of stored) {
       const text = trimmedText(tag);
-      if (text) entry.tags.push(text);
+      if (text) tags.push(text);
     }
   }
-  return entry;
+  return img ? { title, link, img, tags } : { title, link, tags };
 }
 
 /** The saved series, oldest first. Anything unreadable loads as an empty list; never throws. */

@@ -1,0 +1,68 @@
+// Test doubles for the stores: a Map-backed local storage that can refuse reads or writes, and a
+// host bridge that keeps the two documents in memory the way the host's commands do.
+import { vi } from 'vitest';
+
+export class FakeStorage {
+  readonly values = new Map<string, string>();
+  refuseReads = false;
+  refuseWrites = false;
+
+  getItem(key: string): string | null {
+    if (this.refuseReads) throw new DOMException('The operation is insecure.', 'SecurityError');
+    return this.values.get(key) ?? null;
+  }
+
+  setItem(key: string, value: string): void {
+    if (this.refuseWrites) throw new DOMException('The quota has been exceeded.', 'QuotaExceededError');
+    this.values.set(key, String(value));
+  }
+
+  removeItem(key: string): void {
+    this.values.delete(key);
+  }
+}
+
+const documentFiles: Record<string, { file: string; empty: string; save?: string }> = {
+  load_app_preferences: { file: 'preferences.json', empty: '{}' },
+  load_continue_reading: { file: 'continue-reading.json', empty: '[]' },
+  save_app_preferences: { file: 'preferences.json', empty: '{}', save: 'json' },
+  save_continue_reading: { file: 'continue-reading.json', empty: '[]', save: 'json' },
+};
+
+export class FakeHost {
+  /** File name → text, like the configuration directory. */
+  readonly files = new Map<string, string>();
+  readonly calls: { command: string; args: Record<string, unknown> }[] = [];
+  /** Commands that answer with an error text. */
+  readonly failing = new Set<string>();
+  /** When set, loads answer this value instead of the file's text. */
+  loadReply: unknown = undefined;
+
+  readonly invoke = async (command: string, args: Record<string, unknown> = {}): Promise<unknown> => {
+    this.calls.push({ command, args });
+    const entry = documentFiles[command];
+    if (!entry) throw new Error(`unknown command ${command}`);
+    if (this.failing.has(command)) throw new Error('Permission denied (os error 13)');
+    if (entry.save) {
+      const json = args[entry.save];
+      if (typeof json !== 'string') throw new Error(`missing json for ${command}`);
+      this.files.set(entry.file, json);
+      return null;
+    }
+    if (this.loadReply !== undefined) return this.loadReply;
+    return this.files.get(entry.file) ?? entry.empty;
+  };
+
+  commands(): string[] {
+    return this.calls.map((call) => call.command);
+  }
+}
+
+/** Installs a fresh local storage, and a host bridge when `insideHost`. Undo with vi.unstubAllGlobals. */
+export function installFakes(insideHost: boolean): { storage: FakeStorage; host: FakeHost } {
+  const storage = new FakeStorage();
+  const host = new FakeHost();
+  vi.stubGlobal('localStorage', storage);
+  if (insideHost) vi.stubGlobal('window', { __INKVOYAGE__: { invoke: host.invoke } });
+  return { storage, host };
+}
