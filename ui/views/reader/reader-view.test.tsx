@@ -1,0 +1,166 @@
+// @vitest-environment jsdom
+import { cleanup, fireEvent, render, screen } from '@testing-library/preact';
+import { act } from 'preact/test-utils';
+import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+import type { ReaderViewProps } from '../../shell/view-props';
+import { ReaderView, eagerPageCount } from './reader-view';
+
+/** Stands in for the browser's IntersectionObserver; tests say which page blocks came near. */
+class FakeObserver {
+  static all: FakeObserver[] = [];
+  observed = new Set<Element>();
+  disconnected = false;
+  constructor(
+    readonly callback: IntersectionObserverCallback,
+    readonly options: IntersectionObserverInit = {},
+  ) {
+    FakeObserver.all.push(this);
+  }
+  observe(target: Element) {
+    this.observed.add(target);
+  }
+  unobserve(target: Element) {
+    this.observed.delete(target);
+  }
+  disconnect() {
+    this.disconnected = true;
+    this.observed.clear();
+  }
+  /** Reports the given page numbers as near the visible area. */
+  reach(...pages: number[]) {
+    const entries = [...this.observed]
+      .filter((el) => pages.includes(Number(el.getAttribute('data-page'))))
+      .map((target) => ({ target, isIntersecting: true }) as unknown as IntersectionObserverEntry);
+    act(() => this.callback(entries, this as unknown as IntersectionObserver));
+  }
+}
+
+const pages = (n: number) => Array.from({ length: n }, (_, i) => `https://img.example/p${i + 1}.jpg`);
+
+function props(overrides: Partial<ReaderViewProps> = {}): ReaderViewProps {
+  return {
+    title: 'Batman Annual #1 (1961): The Many Lives of Batman',
+    images: pages(40),
+    slug: 'batman-v1-annual-001',
+    onBack: vi.fn(),
+    onRecordRead: vi.fn(),
+    ...overrides,
+  };
+}
+
+const images = (container: Element) => [...container.querySelectorAll<HTMLImageElement>('.reader-page-inner > img')];
+const requested = (container: Element) =>
+  images(container).flatMap((img, i) => (img.getAttribute('src') ? [i + 1] : []));
+
+beforeEach(() => {
+  FakeObserver.all = [];
+  vi.stubGlobal('IntersectionObserver', FakeObserver);
+});
+afterEach(() => {
+  cleanup();
+  vi.unstubAllGlobals();
+});
+
+describe('ReaderView layout', () => {
+  it('shows the toolbar and every page with its number and foot', () => {
+    const p = props();
+    const { container } = render(<ReaderView {...p} />);
+    const heading = screen.getByRole('heading', { level: 1 });
+    expect(heading.className).toBe('reader-title');
+    expect(heading.textContent).toBe(p.title);
+    expect(heading.getAttribute('title')).toBe(p.title);
+    expect(container.querySelector('.reader-sub')?.textContent).toBe('40 pages · vertical scroll');
+
+    const all = images(container);
+    expect(all).toHaveLength(40);
+    expect(all.map((img) => img.alt)).toEqual(pages(40).map((_, i) => `Page ${i + 1}`));
+    expect(all.every((img) => img.getAttribute('decoding') === 'async')).toBe(true);
+    const feet = [...container.querySelectorAll('.reader-page-foot')].map((f) => f.textContent);
+    expect(feet[0]).toBe('1 / 40');
+    expect(feet[39]).toBe('40 / 40');
+    expect(feet.every((text, i) => text === `${i + 1} / 40`)).toBe(true);
+
+    fireEvent.click(screen.getByRole('button', { name: '← Back' }));
+    expect(p.onBack).toHaveBeenCalledTimes(1);
+  });
+
+  it('never makes the page count singular', () => {
+    const { container } = render(<ReaderView {...props({ images: pages(1) })} />);
+    expect(container.querySelector('.reader-sub')?.textContent).toBe('1 pages · vertical scroll');
+    expect(container.querySelector('.reader-page-foot')?.textContent).toBe('1 / 1');
+  });
+});
+
+describe('ReaderView page loading', () => {
+  it('requests the first three pages at once and each later one as it comes near', () => {
+    const { container } = render(<ReaderView {...props()} />);
+    expect(eagerPageCount).toBe(3);
+    expect(requested(container)).toEqual([1, 2, 3]);
+
+    const [observer] = FakeObserver.all;
+    expect(observer?.options.root).toBe(container.querySelector('.reader-scroll'));
+    expect(observer?.observed.size).toBe(37);
+
+    observer!.reach(4, 5);
+    expect(requested(container)).toEqual([1, 2, 3, 4, 5]);
+    expect(images(container)[3]?.getAttribute('src')).toBe('https://img.example/p4.jpg');
+    expect(observer?.observed.size).toBe(35);
+
+    observer!.reach(40);
+    expect(requested(container)).toEqual([1, 2, 3, 4, 5, 40]);
+  });
+
+  it('starts over for another issue', () => {
+    const { container, rerender } = render(<ReaderView {...props()} />);
+    FakeObserver.all[0]!.reach(4);
+    rerender(<ReaderView {...props({ slug: 'other-issue', images: pages(10).map((u) => `${u}?b`) })} />);
+    expect(FakeObserver.all[0]?.disconnected).toBe(true);
+    expect(requested(container)).toEqual([1, 2, 3]);
+    expect(FakeObserver.all[1]?.observed.size).toBe(7);
+  });
+
+  it('falls back to the browser lazy loading without an observer', () => {
+    vi.stubGlobal('IntersectionObserver', undefined);
+    const { container } = render(<ReaderView {...props({ images: pages(5) })} />);
+    expect(requested(container)).toEqual([1, 2, 3, 4, 5]);
+    expect(images(container).map((img) => img.getAttribute('loading'))).toEqual([null, null, null, 'lazy', 'lazy']);
+  });
+});
+
+describe('ReaderView reading record', () => {
+  it('records once per showing, not on redraws', () => {
+    const onRecordRead = vi.fn();
+    const { rerender, unmount } = render(<ReaderView {...props({ onRecordRead })} />);
+    expect(onRecordRead).toHaveBeenCalledTimes(1);
+
+    // Redraws with the same issue, including a fresh action from the shell, do not record again.
+    rerender(<ReaderView {...props({ onRecordRead })} />);
+    const again = vi.fn();
+    rerender(<ReaderView {...props({ onRecordRead: again })} />);
+    rerender(<ReaderView {...props({ onRecordRead: again, images: pages(41) })} />);
+    expect(onRecordRead).toHaveBeenCalledTimes(1);
+    expect(again).not.toHaveBeenCalled();
+
+    unmount();
+    render(<ReaderView {...props({ onRecordRead })} />);
+    expect(onRecordRead).toHaveBeenCalledTimes(2);
+  });
+
+  it('records again when the slug changes, and back on the first slug too', () => {
+    const onRecordRead = vi.fn();
+    const { rerender } = render(<ReaderView {...props({ onRecordRead })} />);
+    rerender(<ReaderView {...props({ onRecordRead, slug: 'issue-2' })} />);
+    rerender(<ReaderView {...props({ onRecordRead })} />);
+    expect(onRecordRead).toHaveBeenCalledTimes(3);
+  });
+
+  it('records nothing without images, and once the action arrives', () => {
+    const onRecordRead = vi.fn();
+    const { rerender } = render(<ReaderView {...props({ onRecordRead, images: [] })} />);
+    expect(onRecordRead).not.toHaveBeenCalled();
+    rerender(<ReaderView {...props({ onRecordRead: undefined })} />);
+    expect(onRecordRead).not.toHaveBeenCalled();
+    rerender(<ReaderView {...props({ onRecordRead })} />);
+    expect(onRecordRead).toHaveBeenCalledTimes(1);
+  });
+});
