@@ -11,6 +11,10 @@ export default defineConfig({
     include: ['ui/**/*.test.{ts,tsx}', 'e2e/site/**/*.test.ts'],
     environment: 'node',
     setupFiles: ['ui/testing/setup.ts'],
+    // One fixture site for the run; its CA reaches the workers through NODE_EXTRA_CA_CERTS,
+    // which Node reads only at start-up, hence workers as child processes.
+    globalSetup: ['e2e/site/vitest-global-setup.ts'],
+    pool: 'forks',
     testTimeout: 20000,
   },
 });

@@ -1,0 +1,7 @@
+export interface FixtureCertificates {
+  caFile: string;
+  caKeyFile: string;
+  certFile: string;
+  keyFile: string;
+}
+export function ensureCertificates(dir: string): FixtureCertificates;

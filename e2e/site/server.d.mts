@@ -1,0 +1,38 @@
+export interface FixtureLogEntry {
+  time: string;
+  method: string;
+  /** Path and query as the client sent them. */
+  path: string;
+  /** Header names lower-cased (Node's view). */
+  headers: Record<string, string | string[] | undefined>;
+  /** Header names and values as sent, in order. */
+  rawHeaders: [string, string][];
+}
+
+export interface FixtureSiteOptions {
+  /** 0 picks a free port. Default 18443. */
+  port?: number;
+  /** Where the CA, the server certificate and the access log live. */
+  stateDir?: string;
+  /** What `/` serves. Default 'generated'. */
+  front?: 'generated' | 'captured';
+  host?: string;
+  /** Default: access.log in the state directory. */
+  logFile?: string;
+}
+
+export interface FixtureSite {
+  /** "https://127.0.0.1:PORT/" */
+  url: string;
+  port: number;
+  stateDir: string;
+  caFile: string;
+  logFile: string;
+  log(): FixtureLogEntry[];
+  clearLog(): void;
+  close(): Promise<void>;
+}
+
+export const DEFAULT_PORT: number;
+export const defaultStateDir: string;
+export function startFixtureSite(options?: FixtureSiteOptions): Promise<FixtureSite>;

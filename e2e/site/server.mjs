@@ -1,0 +1,410 @@
+#!/usr/bin/env node
+// The local fixture catalogue site: HTTPS on 127.0.0.1, the real site's markup (captured pages
+// plus a generated catalogue), CORS for browser mode, an access log the tests read, and query
+// knobs that make any page fail in the ways the network does. See README.md beside this file.
+import { appendFileSync, readFileSync, writeFileSync, existsSync } from 'node:fs';
+import { createServer } from 'node:https';
+import { STATUS_CODES } from 'node:http';
+import { dirname, join, resolve } from 'node:path';
+import { fileURLToPath } from 'node:url';
+import { ensureCertificates } from './certs.mjs';
+import { frontPage, issuePage, notFoundPage, searchPage, seriesPage } from './markup.mjs';
+import { imageFor } from './images.mjs';
+
+const here = dirname(fileURLToPath(import.meta.url));
+const pagesDir = join(here, 'pages');
+const capturedOrigin = 'https://readallcomics.com/';
+
+export const DEFAULT_PORT = 18443;
+export const defaultStateDir = resolve(here, '..', '..', 'build', 'fixture-site');
+
+/** Captured pages by path; served with the real origin rewritten to the fixture's own. */
+const CAPTURED = {
+  '/category/batman/': 'series-batman.html',
+  '/batman-v1-annual-001/': 'issue-batman-v1-annual-001.html',
+};
+const CAPTURED_FRONT = 'front-page.html';
+
+const ALLOWED_REQUEST_HEADERS = 'User-Agent, Accept, Accept-Language';
+const MAX_WAIT_MS = 10 * 60 * 1000;
+const MAX_SIZE = 1024 * 1024 * 1024;
+const CHUNK = 64 * 1024;
+// Internal endpoints answer without being logged, so polling for readiness or reading the
+// log never shows up in it.
+const UNLOGGED = new Set(['/_ready', '/_log']);
+
+const HTML = 'text/html; charset=UTF-8';
+
+class BadRequest extends Error {}
+
+function intParam(q, name, min, max) {
+  const raw = q.get(name);
+  if (raw === null) return undefined;
+  if (!/^[0-9]+$/.test(raw)) throw new BadRequest(`${name} must be a whole number`);
+  const n = Number(raw);
+  if (n < min || n > max) throw new BadRequest(`${name} must lie between ${min} and ${max}`);
+  return n;
+}
+
+function flag(q, name) {
+  const raw = q.get(name);
+  return raw !== null && raw !== '0' && raw !== 'false';
+}
+
+function cookieHeader(raw) {
+  const eq = raw.indexOf('=');
+  const name = eq > 0 ? raw.slice(0, eq) : '';
+  const value = eq > 0 ? raw.slice(eq + 1) : '';
+  if (!/^[!#$%&'*+.^_`|~0-9A-Za-z-]+$/.test(name) || !/^[\x21\x23-\x2b\x2d-\x3a\x3c-\x5b\x5d-\x7e]*$/.test(value)) {
+    throw new BadRequest('cookie must be name=value with a token name and a plain value');
+  }
+  return `${name}=${value}; Path=/`;
+}
+
+function latin1Page() {
+  // Declared ISO-8859-1; the bytes 0xE9, 0xEF and 0xFF are not valid UTF-8 on their own.
+  const text =
+    '<!DOCTYPE html><html><head><meta charset="ISO-8859-1"><title>Caf\xe9</title></head>' +
+    '<body><h1 class="entry-title">Caf\xe9 na\xefve \xff</h1></body></html>';
+  return Buffer.from(text, 'latin1');
+}
+
+function filler(size) {
+  const open = Buffer.from('<!DOCTYPE html><html><body><!--');
+  const close = Buffer.from('--></body></html>\n');
+  if (size < open.length + close.length) return Buffer.alloc(size, 0x20);
+  const body = Buffer.alloc(size, 0x78);
+  open.copy(body, 0);
+  close.copy(body, size - close.length);
+  return body;
+}
+
+/**
+ * Starts the fixture site. `port` 0 picks a free port. Resolves once it listens.
+ * @param {{port?: number, stateDir?: string, front?: 'generated'|'captured', host?: string, logFile?: string}} options
+ */
+export async function startFixtureSite(options = {}) {
+  const port = options.port ?? DEFAULT_PORT;
+  const host = options.host ?? '127.0.0.1';
+  const stateDir = resolve(options.stateDir ?? defaultStateDir);
+  const front = options.front ?? 'generated';
+  if (front !== 'generated' && front !== 'captured') throw new Error(`unknown front page kind: ${front}`);
+  const certs = ensureCertificates(stateDir);
+  const logFile = options.logFile ?? join(stateDir, 'access.log');
+  if (!existsSync(logFile)) writeFileSync(logFile, '');
+
+  let base = '';
+  const captured = new Map();
+  const capturedPage = (file) => {
+    let text = captured.get(file);
+    if (text === undefined) {
+      text = readFileSync(join(pagesDir, file), 'utf8').split(capturedOrigin).join(base);
+      captured.set(file, text);
+    }
+    return text;
+  };
+
+  const timers = new Set();
+  const sleep = (ms) =>
+    new Promise((done) => {
+      const t = setTimeout(() => {
+        timers.delete(t);
+        done();
+      }, ms);
+      timers.add(t);
+    });
+
+  /** The page or image for a path, or undefined. */
+  function route(path, q) {
+    if (path === '/') {
+      if (q.has('story')) return { type: HTML, body: searchPage(base, q.get('story') ?? '') };
+      return { type: HTML, body: front === 'captured' ? capturedPage(CAPTURED_FRONT) : frontPage(base) };
+    }
+    if (CAPTURED[path]) return { type: HTML, body: capturedPage(CAPTURED[path]) };
+    if (path.startsWith('/images/') || path.startsWith('/wp-content/')) {
+      const svg = imageFor(path);
+      return svg === undefined ? undefined : { type: 'image/svg+xml', body: svg };
+    }
+    let m = /^\/category\/([^/]+)\/$/.exec(path);
+    if (m) {
+      const body = seriesPage(base, m[1]);
+      return body === undefined ? undefined : { type: HTML, body };
+    }
+    m = /^\/([^/]+)\/$/.exec(path);
+    if (m) {
+      const body = issuePage(base, m[1]);
+      return body === undefined ? undefined : { type: HTML, body };
+    }
+    return undefined;
+  }
+
+  async function send(req, res, status, headers, body, stallMs, reason) {
+    const bytes = Buffer.isBuffer(body) ? body : Buffer.from(body, 'utf8');
+    const all = { ...headers, 'Content-Length': String(bytes.length) };
+    if (reason === undefined) res.writeHead(status, all);
+    else res.writeHead(status, reason, all);
+    if (stallMs === undefined || bytes.length === 0) {
+      res.end(bytes);
+      return;
+    }
+    const cut = Math.min(1024, Math.floor(bytes.length / 2));
+    res.write(bytes.subarray(0, cut));
+    await sleep(stallMs);
+    if (!res.destroyed) res.end(bytes.subarray(cut));
+  }
+
+  function stream(res, size) {
+    // Writes `size` bytes (or forever when undefined), pausing whenever the socket is full.
+    let sent = 0;
+    const open = Buffer.from('<!DOCTYPE html><html><body><!--');
+    const piece = Buffer.alloc(CHUNK, 0x78);
+    let first = true;
+    const pump = () => {
+      while (!res.destroyed) {
+        if (size !== undefined && sent >= size) {
+          res.end();
+          return;
+        }
+        let chunk = first ? Buffer.concat([open, piece.subarray(open.length)]) : piece;
+        first = false;
+        if (size !== undefined && chunk.length > size - sent) chunk = chunk.subarray(0, size - sent);
+        sent += chunk.length;
+        if (!res.write(chunk)) {
+          res.once('drain', pump);
+          return;
+        }
+      }
+    };
+    pump();
+  }
+
+  async function handle(req, res) {
+    const url = new URL(req.url ?? '/', 'https://127.0.0.1');
+    const path = url.pathname;
+    const q = url.searchParams;
+    if (!UNLOGGED.has(path)) {
+      const entry = {
+        time: new Date().toISOString(),
+        method: req.method,
+        path: req.url,
+        headers: req.headers,
+        rawHeaders: pairs(req.rawHeaders),
+      };
+      appendFileSync(logFile, JSON.stringify(entry) + '\n');
+    }
+    res.setHeader('Access-Control-Allow-Origin', '*');
+    res.setHeader('Cache-Control', 'no-store');
+
+    if (req.method === 'OPTIONS') {
+      res.writeHead(204, {
+        'Access-Control-Allow-Methods': 'GET, HEAD, OPTIONS',
+        'Access-Control-Allow-Headers': ALLOWED_REQUEST_HEADERS,
+        'Access-Control-Max-Age': '600',
+      });
+      res.end();
+      return;
+    }
+    if (path === '/_ready') {
+      await send(req, res, 200, { 'Content-Type': 'text/plain' }, 'ready\n');
+      return;
+    }
+    if (path === '/_log') {
+      if (req.method === 'DELETE') {
+        writeFileSync(logFile, '');
+        res.writeHead(204).end();
+      } else {
+        await send(req, res, 200, { 'Content-Type': 'application/json' }, JSON.stringify(readLog()));
+      }
+      return;
+    }
+    if (req.method !== 'GET' && req.method !== 'HEAD') {
+      await send(req, res, 405, { Allow: 'GET, HEAD, OPTIONS', 'Content-Type': 'text/plain' }, 'method not allowed\n');
+      return;
+    }
+
+    const delay = intParam(q, 'delay', 0, MAX_WAIT_MS);
+    const stall = intParam(q, 'stall', 0, MAX_WAIT_MS);
+    const redirect = intParam(q, 'redirect', 0, 1000);
+    const status = intParam(q, 'status', 200, 999);
+    const size = intParam(q, 'size', 0, MAX_SIZE);
+    const reason = q.get('reason');
+    if (reason !== null && !/^[\x20-\x7e]*$/.test(reason)) throw new BadRequest('reason must be printable ASCII');
+    const cookies = q.getAll('cookie').map(cookieHeader);
+
+    if (delay) await sleep(delay);
+    if (flag(q, 'drop')) {
+      req.socket.destroy();
+      return;
+    }
+    if (cookies.length > 0) res.setHeader('Set-Cookie', cookies);
+    if (redirect) {
+      const next = new URLSearchParams(q);
+      if (redirect > 1) next.set('redirect', String(redirect - 1));
+      else next.delete('redirect');
+      next.delete('cookie');
+      const search = next.toString();
+      const location = `${base.slice(0, -1)}${path}${search ? `?${search}` : ''}`;
+      res.writeHead(302, { Location: location, 'Content-Type': 'text/plain', 'Content-Length': '0' });
+      res.end();
+      return;
+    }
+    if (path === '/_echo') {
+      const body = JSON.stringify({ method: req.method, path: req.url, headers: req.headers, rawHeaders: pairs(req.rawHeaders) });
+      await send(req, res, status ?? 200, { 'Content-Type': 'application/json' }, body, stall);
+      return;
+    }
+    if (status !== undefined) {
+      const text = reason ?? STATUS_CODES[status] ?? '';
+      const noBody = status === 204 || status === 205 || status === 304;
+      const body = noBody ? '' : `<html><body><h1>${status} ${text}</h1></body></html>\n`;
+      await send(req, res, status, { 'Content-Type': HTML }, body, stall, text);
+      return;
+    }
+    if (flag(q, 'empty')) {
+      await send(req, res, 200, { 'Content-Type': HTML }, '');
+      return;
+    }
+    if (flag(q, 'latin1')) {
+      await send(req, res, 200, { 'Content-Type': 'text/html; charset=ISO-8859-1' }, latin1Page(), stall);
+      return;
+    }
+    if (flag(q, 'endless')) {
+      res.writeHead(200, { 'Content-Type': HTML });
+      stream(res, undefined);
+      return;
+    }
+    if (size !== undefined) {
+      if (stall !== undefined) {
+        await send(req, res, 200, { 'Content-Type': HTML }, filler(size), stall);
+      } else {
+        res.writeHead(200, { 'Content-Type': HTML, 'Content-Length': String(size) });
+        if (req.method === 'HEAD') res.end();
+        else stream(res, size);
+      }
+      return;
+    }
+
+    let page = route(path, q);
+    if (!page && !path.endsWith('/') && route(`${path}/`, q)) {
+      // The real site answers a page URL without its closing slash with a permanent redirect.
+      const location = `${base.slice(0, -1)}${path}/${url.search}`;
+      res.writeHead(301, { Location: location, 'Content-Type': 'text/plain', 'Content-Length': '0' });
+      res.end();
+      return;
+    }
+    if (!page) {
+      await send(req, res, 404, { 'Content-Type': HTML }, notFoundPage(base), stall);
+      return;
+    }
+    await send(req, res, 200, { 'Content-Type': page.type }, page.body, stall);
+  }
+
+  function readLog() {
+    const text = readFileSync(logFile, 'utf8');
+    const entries = [];
+    for (const line of text.split('\n')) {
+      if (line.trim() === '') continue;
+      try {
+        entries.push(JSON.parse(line));
+      } catch {
+        // A line being written while we read; the next read sees it whole.
+      }
+    }
+    return entries;
+  }
+
+  const server = createServer(
+    { cert: readFileSync(certs.certFile), key: readFileSync(certs.keyFile) },
+    (req, res) => {
+      handle(req, res).catch((error) => {
+        if (res.headersSent) {
+          res.destroy();
+          return;
+        }
+        const bad = error instanceof BadRequest;
+        res.writeHead(bad ? 400 : 500, { 'Content-Type': 'text/plain' });
+        res.end(`${bad ? error.message : 'fixture site error'}\n`);
+        if (!bad) console.error(error);
+      });
+    },
+  );
+  server.on('tlsClientError', () => {});
+
+  await new Promise((done, fail) => {
+    server.once('error', fail);
+    server.listen(port, host, () => {
+      server.off('error', fail);
+      done();
+    });
+  });
+  const actualPort = server.address().port;
+  base = `https://127.0.0.1:${actualPort}/`;
+
+  return {
+    url: base,
+    port: actualPort,
+    stateDir,
+    caFile: certs.caFile,
+    logFile,
+    log: readLog,
+    clearLog() {
+      writeFileSync(logFile, '');
+    },
+    close() {
+      for (const t of timers) clearTimeout(t);
+      timers.clear();
+      return new Promise((done) => {
+        server.close(() => done());
+        server.closeAllConnections();
+      });
+    },
+  };
+}
+
+function pairs(raw) {
+  const out = [];
+  for (let i = 0; i + 1 < raw.length; i += 2) out.push([raw[i], raw[i + 1]]);
+  return out;
+}
+
+function parseArgs(argv) {
+  const options = {};
+  for (let i = 0; i < argv.length; i++) {
+    const arg = argv[i];
+    const value = () => {
+      const v = argv[++i];
+      if (v === undefined) throw new Error(`${arg} needs a value`);
+      return v;
+    };
+    if (arg === '--port') {
+      const v = value();
+      if (!/^[0-9]+$/.test(v) || Number(v) > 65535) throw new Error(`--port must be a port number, got ${v}`);
+      options.port = Number(v);
+    } else if (arg === '--state-dir') options.stateDir = value();
+    else if (arg === '--front') options.front = value();
+    else if (arg === '--host') options.host = value();
+    else if (arg === '--help' || arg === '-h') {
+      console.log('usage: server.mjs [--port N] [--state-dir DIR] [--front generated|captured] [--host ADDR]');
+      process.exit(0);
+    } else throw new Error(`unknown argument: ${arg}`);
+  }
+  return options;
+}
+
+async function main() {
+  let site;
+  try {
+    site = await startFixtureSite(parseArgs(process.argv.slice(2)));
+  } catch (error) {
+    console.error(`fixture site: ${error.message}`);
+    process.exit(1);
+  }
+  const stop = () => site.close().then(() => process.exit(0));
+  process.on('SIGTERM', stop);
+  process.on('SIGINT', stop);
+  console.log('ready');
+}
+
+if (process.argv[1] && resolve(process.argv[1]) === fileURLToPath(import.meta.url)) {
+  await main();
+}
