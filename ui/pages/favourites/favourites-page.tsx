@@ -1,6 +1,79 @@
+import { CoverThumb } from '../../theme/cover-thumb';
 import type { FavouritesPageProps } from '../../shell/view-props';
+import { ComicCard, CoverFallback } from '../comic-card';
+import { FilterChips } from '../filter-chips';
+import { firstCharacters, isSeriesLink } from '../text';
+import { filterFavourites, genreChips } from './filter-favourites';
+import '../pages.css';
+import './favourites-page.css';
 
-// Placeholder until the page lands.
-export function FavouritesPage(_props: FavouritesPageProps) {
-  return <section class="shell-page" />;
+const shownTagLimit = 8;
+
+export function FavouritesPage({
+  favouritesList,
+  favouritesFilter,
+  genreFilter,
+  setFavouritesFilter,
+  setGenreFilter,
+  openTarget,
+}: FavouritesPageProps) {
+  const shown = filterFavourites(favouritesList, favouritesFilter, genreFilter);
+  return (
+    <section class="shell-page">
+      <header class="shell-page-header">
+        <h1 class="shell-page-title">Favourites</h1>
+        <p class="shell-page-subtitle">{favouritesList.length} saved comics</p>
+      </header>
+      <div class="shell-page-content">
+        <div class="shell-filter-wrap">
+          <svg
+            class="shell-filter-icon"
+            width="14"
+            height="14"
+            viewBox="0 0 24 24"
+            fill="none"
+            stroke="currentColor"
+            stroke-width="2"
+            aria-hidden="true"
+          >
+            <circle cx="11" cy="11" r="8" />
+            <line x1="21" y1="21" x2="16.65" y2="16.65" />
+          </svg>
+          <input
+            type="text"
+            class="shell-filter-input"
+            placeholder="Filter by title or tag…"
+            value={favouritesFilter}
+            onInput={(event) => setFavouritesFilter(event.currentTarget.value)}
+          />
+        </div>
+        <FilterChips label="Genre filters" chips={genreChips} active={genreFilter} onSelect={setGenreFilter} />
+        {shown.length === 0 ? (
+          <p class="shell-catalog-status">No favourites yet. Save a series from its detail page.</p>
+        ) : (
+          <div class="shell-comics-grid">
+            {shown.map((entry) => {
+              const series = isSeriesLink(entry.link);
+              return (
+                <ComicCard
+                  key={entry.link}
+                  cover={
+                    entry.img ? (
+                      <CoverThumb src={entry.img} kind={series ? 'series' : 'issue'} />
+                    ) : (
+                      <CoverFallback variant="favourite" text={firstCharacters(entry.title, 14)} />
+                    )
+                  }
+                  badge={series ? 'series' : 'issue'}
+                  title={entry.title}
+                  tags={entry.tags.slice(0, shownTagLimit)}
+                  onPress={() => openTarget(entry.link, entry.title)}
+                />
+              );
+            })}
+          </div>
+        )}
+      </div>
+    </section>
+  );
 }
