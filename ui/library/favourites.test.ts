@@ -44,7 +44,11 @@ describe('normaliseFavourite', () => {
       { title: 1602, link: true, img: 2.5, tags: [0, false] },
       { title: '1602', link: 'true', img: '2.5', tags: ['0', 'false'] },
     ],
-    ['leaves out an img of spaces', { title: 'A', link: 'a', img: '   ', tags: ['X'] }, { title: 'A', link: 'a', tags: ['X'] }],
+    [
+      'leaves out an img of spaces',
+      { title: 'A', link: 'a', img: '   ', tags: ['X'] },
+      { title: 'A', link: 'a', tags: ['X'] },
+    ],
     ['leaves out an empty img', { title: 'A', link: 'a', img: '' }, { title: 'A', link: 'a', tags: [] }],
     ['leaves out a null img', { title: 'A', link: 'a', img: null }, { title: 'A', link: 'a', tags: [] }],
     ['leaves out an object img', { title: 'A', link: 'a', img: { src: 'x' } }, { title: 'A', link: 'a', tags: [] }],
@@ -109,7 +113,12 @@ describe('loadFavourites', () => {
 describe('saveFavourites', () => {
   it('writes the whole list as compact JSON, members in a fixed order', () => {
     const { storage } = installFakes(false);
-    const reordered = { tags: ['Ação', 'Ужас'], img: 'https://img.example/ö.jpg', link: 'category/o/', title: 'Ö — 東京' };
+    const reordered = {
+      tags: ['Ação', 'Ужас'],
+      img: 'https://img.example/ö.jpg',
+      link: 'category/o/',
+      title: 'Ö — 東京',
+    };
     saveFavourites([batman, saga, reordered]);
     expect(storage.values.get('comic_favs_v2')).toBe(
       '[{"title":"Batman","link":"category/batman/","img":"https://img.example/batman.jpg","tags":["Action","Superhero"]},' +

@@ -1,0 +1,324 @@
+import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+import {
+  loadContinueList,
+  parseContinueDocument,
+  readLocalContinueList,
+  saveContinueList,
+  upsertContinueEntry,
+} from './continue-list';
+import { installFakes } from './testing-fakes';
+import type { ContinueEntry } from './types';
+
+const T0 = '2026-12-15T12:00:00.000Z';
+const T1 = '2026-12-15T12:05:30.250Z';
+const localKey = 'inkvoyage_continue_v1';
+const documentFile = 'continue-reading.json';
+
+beforeEach(() => {
+  vi.useFakeTimers({ toFake: ['Date'] });
+  vi.setSystemTime(new Date(T0));
+});
+
+afterEach(() => {
+  vi.useRealTimers();
+  vi.unstubAllGlobals();
+});
+
+const entry = (n: number, extra: Partial<ContinueEntry> = {}): ContinueEntry => ({
+  slug: `category/series-${n}/`,
+  title: `Series ${n}`,
+  updatedAt: `2026-12-0${n}T08:00:00.000Z`,
+  ...extra,
+});
+const slugs = (list: ContinueEntry[]) => list.map((e) => e.slug);
+
+describe('parseContinueDocument', () => {
+  it.each([
+    ['not JSON', '[{"slug":'],
+    ['an object', '{"slug":"a","title":"A"}'],
+    ['a text', '"[]"'],
+    ['null', 'null'],
+    ['an empty text', ''],
+    ['1 MB of garbage', '\u00ff]['.repeat(350_000)],
+    ['deeply nested arrays', '['.repeat(200_000) + ']'.repeat(200_000)],
+  ])('reads %s as the empty list', (_name, text) => {
+    expect(parseContinueDocument(text)).toEqual([]);
+  });
+
+  it('drops malformed elements one by one and normalises the rest', () => {
+    const text = JSON.stringify([
+      null,
+      'category/x/',
+      42,
+      true,
+      [],
+      { slug: '  ', title: 'Blank slug' },
+      { slug: 'category/no-title/' },
+      { slug: 'category/obj/', title: { text: 'Object title' } },
+      {
+        title: ' Saga ',
+        slug: ' category/saga/ ',
+        img: '   ',
+        publisher: null,
+        lastIssueTitle: ' Saga #3 ',
+        x: 1,
+        updatedAt: ' not a date ',
+      },
+      { slug: 1602, title: false, updatedAt: T1, img: ' https://c/x.jpg ', publisher: ['Image'], lastIssueTitle: 7 },
+    ]);
+    const list = parseContinueDocument(text);
+    expect(list).toEqual([
+      { slug: 'category/saga/', title: 'Saga', updatedAt: ' not a date ', lastIssueTitle: 'Saga #3' },
+      { slug: '1602', title: 'false', updatedAt: T1, img: 'https://c/x.jpg', lastIssueTitle: '7' },
+    ]);
+    expect(list.map((e) => Object.keys(e))).toEqual([
+      ['slug', 'title', 'updatedAt', 'lastIssueTitle'],
+      ['slug', 'title', 'updatedAt', 'img', 'lastIssueTitle'],
+    ]);
+  });
+
+  it.each([
+    ['missing', {}],
+    ['empty', { updatedAt: '' }],
+    ['a number', { updatedAt: 1765800000000 }],
+    ['null', { updatedAt: null }],
+  ])('gives an entry whose updatedAt is %s the load time, anew at each load', (_name, stamp) => {
+    const text = JSON.stringify([{ slug: 'category/a/', title: 'A', ...stamp }]);
+    expect(parseContinueDocument(text)[0]?.updatedAt).toBe(T0);
+    vi.setSystemTime(new Date(T1));
+    expect(parseContinueDocument(text)[0]?.updatedAt).toBe(T1);
+  });
+
+  it('keeps order, duplicates and every entry: no cap on read', () => {
+    const seven = [1, 2, 3, 4, 5, 6, 7].map((n) => entry(n));
+    const withDuplicate = [...seven, entry(2, { title: 'Again' })];
+    expect(parseContinueDocument(JSON.stringify(withDuplicate))).toEqual(withDuplicate);
+  });
+});
+
+describe('readLocalContinueList', () => {
+  it('reads the local copy, and nothing when it is missing, empty or unreadable', () => {
+    const { storage } = installFakes(false);
+    expect(readLocalContinueList()).toEqual([]);
+    storage.values.set(localKey, '');
+    expect(readLocalContinueList()).toEqual([]);
+    storage.values.set(localKey, JSON.stringify([entry(1)]));
+    expect(readLocalContinueList()).toEqual([entry(1)]);
+    storage.refuseReads = true;
+    expect(readLocalContinueList()).toEqual([]);
+  });
+});
+
+describe('loadContinueList', () => {
+  it('outside the host reads the local copy and calls no command', async () => {
+    const { storage } = installFakes(false);
+    storage.values.set(localKey, JSON.stringify([entry(1), entry(2)]));
+    await expect(loadContinueList()).resolves.toEqual([entry(1), entry(2)]);
+  });
+
+  it.each([
+    ['no document yet', undefined, []],
+    ['an empty document', '', []],
+    ['a document that is not JSON', '[{"slug": "category/series-9/"', []],
+    ['a document that is an object', '{}', []],
+    ['a document with entries', JSON.stringify([entry(3)], null, 2), [entry(3)]],
+  ])('inside the host takes %s over the local copy', async (_name, text, expected) => {
+    const { storage, host } = installFakes(true);
+    storage.values.set(localKey, JSON.stringify([entry(1), entry(2)]));
+    if (text !== undefined) host.files.set(documentFile, text);
+    await expect(loadContinueList()).resolves.toEqual(expected);
+    expect(host.commands()).toEqual(['load_continue_reading']);
+  });
+
+  it.each([
+    ['the load fails', (h: ReturnType<typeof installFakes>['host']) => h.failing.add('load_continue_reading')],
+    ['the reply is not text', (h: ReturnType<typeof installFakes>['host']) => (h.loadReply = [])],
+  ])('falls back to the local copy when %s', async (_name, breakHost) => {
+    const { storage, host } = installFakes(true);
+    storage.values.set(localKey, JSON.stringify([entry(1), entry(2)]));
+    host.files.set(documentFile, JSON.stringify([entry(3)]));
+    breakHost(host);
+    await expect(loadContinueList()).resolves.toEqual([entry(1), entry(2)]);
+  });
+});
+
+describe('saveContinueList', () => {
+  it('writes the first five entries to both stores in their exact forms', async () => {
+    const { storage, host } = installFakes(true);
+    const list = [
+      {
+        lastIssueTitle: 'Astérix #1',
+        publisher: 'Dargaud',
+        img: 'https://c/a.jpg',
+        updatedAt: T1,
+        title: 'Astérix — 東京',
+        slug: 'category/asterix/',
+      },
+      entry(2),
+      entry(3),
+      entry(4),
+      entry(5),
+      entry(6),
+    ];
+    await saveContinueList(list);
+    expect(storage.values.get(localKey)).toBe(
+      '[{"slug":"category/asterix/","title":"Astérix — 東京","updatedAt":"2026-12-15T12:05:30.250Z",' +
+        '"img":"https://c/a.jpg","publisher":"Dargaud","lastIssueTitle":"Astérix #1"},' +
+        [2, 3, 4, 5]
+          .map((n) => `{"slug":"category/series-${n}/","title":"Series ${n}","updatedAt":"2026-12-0${n}T08:00:00.000Z"}`)
+          .join(',') +
+        ']',
+    );
+    expect(host.files.get(documentFile)).toBe(
+      [
+        '[',
+        '  {',
+        '    "slug": "category/asterix/",',
+        '    "title": "Astérix — 東京",',
+        '    "updatedAt": "2026-12-15T12:05:30.250Z",',
+        '    "img": "https://c/a.jpg",',
+        '    "publisher": "Dargaud",',
+        '    "lastIssueTitle": "Astérix #1"',
+        '  },',
+        ...[2, 3, 4, 5].flatMap((n) => [
+          '  {',
+          `    "slug": "category/series-${n}/",`,
+          `    "title": "Series ${n}",`,
+          `    "updatedAt": "2026-12-0${n}T08:00:00.000Z"`,
+          n === 5 ? '  }' : '  },',
+        ]),
+        ']',
+      ].join('\n'),
+    );
+    expect(JSON.parse(host.files.get(documentFile) ?? '')).toEqual(JSON.parse(storage.values.get(localKey) ?? ''));
+  });
+
+  it('writes an empty list as []', async () => {
+    const { storage, host } = installFakes(true);
+    await saveContinueList([]);
+    expect(storage.values.get(localKey)).toBe('[]');
+    expect(host.files.get(documentFile)).toBe('[]');
+  });
+
+  it('rejects a refused local write before the document is written', async () => {
+    const { storage, host } = installFakes(true);
+    storage.refuseWrites = true;
+    await expect(saveContinueList([entry(1)])).rejects.toThrow(/quota/);
+    expect(host.calls).toEqual([]);
+  });
+
+  it('ignores a failed host save', async () => {
+    const { storage, host } = installFakes(true);
+    host.failing.add('save_continue_reading');
+    await expect(saveContinueList([entry(1)])).resolves.toBeUndefined();
+    expect(storage.values.get(localKey)).toBe(JSON.stringify([entry(1)]));
+  });
+});
+
+describe('upsertContinueEntry', () => {
+  it('writes the new entry first, in its own member order, and carried-over entries after it', async () => {
+    const { storage, host } = installFakes(true);
+    const carried = entry(1, { lastIssueTitle: 'Series 1 #4', img: 'https://c/1.jpg', publisher: 'DC' });
+    host.files.set(documentFile, JSON.stringify([carried]));
+    await upsertContinueEntry({
+      slug: 'category/saga/',
+      title: 'Saga',
+      img: 'https://c/saga.jpg',
+      publisher: 'Image',
+      lastIssueTitle: 'Saga #3',
+    });
+    expect(host.files.get(documentFile)).toBe(
+      [
+        '[',
+        '  {',
+        '    "slug": "category/saga/",',
+        '    "title": "Saga",',
+        '    "img": "https://c/saga.jpg",',
+        '    "publisher": "Image",',
+        '    "updatedAt": "2026-12-15T12:00:00.000Z",',
+        '    "lastIssueTitle": "Saga #3"',
+        '  },',
+        '  {',
+        '    "slug": "category/series-1/",',
+        '    "title": "Series 1",',
+        '    "updatedAt": "2026-12-01T08:00:00.000Z",',
+        '    "img": "https://c/1.jpg",',
+        '    "publisher": "DC",',
+        '    "lastIssueTitle": "Series 1 #4"',
+        '  }',
+        ']',
+      ].join('\n'),
+    );
+    expect(storage.values.get(localKey)).toBe(
+      '[{"slug":"category/saga/","title":"Saga","img":"https://c/saga.jpg","publisher":"Image",' +
+        '"updatedAt":"2026-12-15T12:00:00.000Z","lastIssueTitle":"Saga #3"},' +
+        '{"slug":"category/series-1/","title":"Series 1","updatedAt":"2026-12-01T08:00:00.000Z",' +
+        '"img":"https://c/1.jpg","publisher":"DC","lastIssueTitle":"Series 1 #4"}]',
+    );
+  });
+
+  it('stores the input unchanged, leaves out an empty lastIssueTitle, and carries nothing over', async () => {
+    const { storage } = installFakes(false);
+    storage.values.set(localKey, JSON.stringify([entry(1, { img: 'https://c/1.jpg', publisher: 'DC', lastIssueTitle: 'Old' })]));
+    await upsertContinueEntry({ slug: 'category/series-1/', title: ' Series 1 ', lastIssueTitle: '', img: '' });
+    expect(storage.values.get(localKey)).toBe(
+      '[{"slug":"category/series-1/","title":" Series 1 ","img":"","updatedAt":"2026-12-15T12:00:00.000Z"}]',
+    );
+    expect(readLocalContinueList()).toEqual([{ slug: 'category/series-1/', title: 'Series 1', updatedAt: T0 }]);
+  });
+
+  it('moves an existing slug to the front with a new time, keeping the length', async () => {
+    const { storage } = installFakes(false);
+    storage.values.set(localKey, JSON.stringify([1, 2, 3, 4, 5].map((n) => entry(n))));
+    await upsertContinueEntry({ slug: 'category/series-4/', title: 'Series 4', lastIssueTitle: 'Series 4 #2' });
+    const list = readLocalContinueList();
+    expect(slugs(list)).toEqual([4, 1, 2, 3, 5].map((n) => `category/series-${n}/`));
+    expect(list[0]).toEqual({ ...entry(4), updatedAt: T0, lastIssueTitle: 'Series 4 #2' });
+  });
+
+  it.each([
+    ['a sixth distinct slug pushes out the oldest', [1, 2, 3, 4, 5], {}, [9, 1, 2, 3, 4]],
+    ['a seven-entry document keeps the first four others', [1, 2, 3, 4, 5, 6, 7], {}, [9, 1, 2, 3, 4]],
+    ['replaceSlug removes both slugs', [1, 2, 3], { replaceSlug: 'category/series-2/' }, [9, 1, 3]],
+    ['an empty replaceSlug removes nothing more', [1, 2], { replaceSlug: '' }, [9, 1, 2]],
+    ['every duplicate of the slug goes', [9, 1, 9, 2], {}, [9, 1, 2]],
+  ])('%s', async (_name, before, extra, after) => {
+    const { storage, host } = installFakes(true);
+    host.files.set(documentFile, JSON.stringify(before.map((n) => entry(n))));
+    await upsertContinueEntry({ slug: 'category/series-9/', title: 'Series 9', ...extra });
+    const list = await loadContinueList();
+    expect(slugs(list)).toEqual(after.map((n) => `category/series-${n}/`));
+    expect(list[0]?.updatedAt).toBe(T0);
+    expect(readLocalContinueList()).toEqual(list);
+    expect(storage.values.get(localKey)).toBe(JSON.stringify(list));
+  });
+
+  it('inside the host starts from the document, not the local copy', async () => {
+    const { storage, host } = installFakes(true);
+    storage.values.set(localKey, JSON.stringify([entry(1), entry(2)]));
+    await upsertContinueEntry({ slug: 'category/series-3/', title: 'Series 3' });
+    expect(host.commands()).toEqual(['load_continue_reading', 'save_continue_reading']);
+    const expected = [{ slug: 'category/series-3/', title: 'Series 3', updatedAt: T0 }];
+    expect(JSON.parse(host.files.get(documentFile) ?? '')).toEqual(expected);
+    expect(JSON.parse(storage.values.get(localKey) ?? '')).toEqual(expected);
+  });
+
+  it('rejects with the refused local write and leaves the document alone', async () => {
+    const { storage, host } = installFakes(true);
+    const before = JSON.stringify([entry(1)], null, 2);
+    host.files.set(documentFile, before);
+    storage.refuseWrites = true;
+    await expect(upsertContinueEntry({ slug: 'category/series-2/', title: 'Series 2' })).rejects.toThrow(/quota/);
+    expect(host.commands()).toEqual(['load_continue_reading']);
+    expect(host.files.get(documentFile)).toBe(before);
+  });
+
+  it('resolves when only the host save fails', async () => {
+    const { storage, host } = installFakes(true);
+    host.failing.add('save_continue_reading');
+    await expect(upsertContinueEntry({ slug: 'category/series-2/', title: 'Series 2' })).resolves.toBeUndefined();
+    expect(JSON.parse(storage.values.get(localKey) ?? '')).toEqual([
+      { slug: 'category/series-2/', title: 'Series 2', updatedAt: T0 },
+    ]);
+  });
+});
