@@ -1,0 +1,63 @@
+import { useEffect, useLayoutEffect, useMemo, useState } from 'preact/hooks';
+import { accentHex, themeAttributeValue } from '../library/index';
+import { createShellActions } from './actions';
+import { MainArea } from './main-area';
+import type { ShellServices } from './services';
+import { Sidebar } from './sidebar';
+import type { ShellState } from './state';
+import { startShell } from './startup';
+import type { ShellStore } from './store';
+import { isMacOverlay, TitleStrip } from './title-strip';
+
+function useShellState(store: ShellStore): ShellState {
+  const [state, setState] = useState(store.get());
+  useLayoutEffect(() => {
+    setState(store.get());
+    return store.subscribe(setState);
+  }, [store]);
+  return state;
+}
+
+export interface AppShellProps {
+  store: ShellStore;
+  services: ShellServices;
+}
+
+/**
+ * The single top-level component. It owns the store for the whole run: start-up begins after
+ * its first frame, and taking it down marks the store dead so late start-up results are dropped.
+ */
+export function AppShell({ store, services }: AppShellProps) {
+  const state = useShellState(store);
+  const actions = useMemo(() => createShellActions(store, services), [store, services]);
+  const macOverlay = useMemo(() => isMacOverlay(navigator.userAgent), []);
+
+  useEffect(() => {
+    const stop = startShell(store, services);
+    return () => {
+      stop();
+      store.dispose();
+    };
+  }, [store, services]);
+
+  return (
+    <div
+      class={macOverlay ? 'app-shell mac-overlay-titlebar' : 'app-shell'}
+      data-theme={themeAttributeValue(state.theme)}
+      style={{ '--accent': accentHex(state.accentIndex) }}
+    >
+      {macOverlay && <TitleStrip startWindowDrag={actions.startWindowDrag} />}
+      <div class="app-columns">
+        <Sidebar activeTab={state.activeTab} selectTab={actions.selectTab} />
+        <main class="shell-main">
+          <MainArea state={state} actions={actions} />
+          {state.busy && (
+            <div class="app-busy-overlay">
+              <span class="muted">Loading…</span>
+            </div>
+          )}
+        </main>
+      </div>
+    </div>
+  );
+}

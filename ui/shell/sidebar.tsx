@@ -1,0 +1,53 @@
+import { productName } from '../config';
+import { NavIcon } from '../theme/nav-icon';
+import type { TabId } from './state';
+
+interface NavItemProps {
+  id: TabId;
+  label: string;
+  activeTab: TabId;
+  selectTab(tab: TabId): void;
+}
+
+function NavItem({ id, label, activeTab, selectTab }: NavItemProps) {
+  const active = id === activeTab;
+  return (
+    <button
+      type="button"
+      class={active ? 'shell-nav-item active' : 'shell-nav-item'}
+      aria-current={active ? 'page' : undefined}
+      onClick={() => selectTab(id)}
+    >
+      <NavIcon id={id} active={active} size={16} />
+      {label}
+    </button>
+  );
+}
+
+export interface SidebarProps {
+  activeTab: TabId;
+  selectTab(tab: TabId): void;
+}
+
+export function Sidebar({ activeTab, selectTab }: SidebarProps) {
+  const item = (id: TabId, label: string) => (
+    <NavItem id={id} label={label} activeTab={activeTab} selectTab={selectTab} />
+  );
+  return (
+    <nav class="shell-sidebar" aria-label="Main">
+      <div class="shell-logo">
+        <span class="shell-logo-mark">
+          <img src={`${import.meta.env.BASE_URL}comic.png`} alt="" width={32} height={32} />
+        </span>
+        <span class="shell-logo-name">{productName}</span>
+      </div>
+      <div class="shell-nav-section">Library</div>
+      {item('home', 'Home')}
+      {item('search', 'Search')}
+      {item('favourites', 'Favourites')}
+      <div class="shell-sidebar-spacer" />
+      <div class="shell-nav-section">App</div>
+      {item('settings', 'Settings')}
+    </nav>
+  );
+}
