@@ -1,6 +1,81 @@
+import { catalogueBaseUrl } from '../../config';
+import { splitGenres } from '../../site';
 import type { HomePageProps } from '../../shell/view-props';
+import { ComicCard, CoverFallback } from '../comic-card';
+import { catalogueMetaLine, continueFallbackText, continueMetaLine } from './card-text';
+import '../pages.css';
+import './home-page.css';
 
-// Placeholder until the page lands.
-export function HomePage(_props: HomePageProps) {
-  return <section class="shell-page" />;
+/** At most this many catalogue cards are built, whatever the site yields. */
+const catalogueCardLimit = 8;
+const catalogueHost = new URL(catalogueBaseUrl).hostname;
+
+export function HomePage({
+  continueList,
+  catalogueRows,
+  catalogueLoading,
+  catalogueError,
+  openTarget,
+  openContinueEntry,
+  selectTab,
+}: HomePageProps) {
+  return (
+    <section class="shell-page shell-home">
+      <div class="shell-page-content">
+        <div class="shell-home-hero">
+          <h1 class="shell-home-hero-title">Welcome back</h1>
+          <p class="shell-home-hero-text">
+            Pick up where you left off, or discover something new from your collection.
+          </p>
+          <button type="button" class="shell-home-hero-btn" onClick={() => selectTab('search')}>
+            Browse library
+          </button>
+        </div>
+
+        <h2 class="shell-section-label">Continue reading</h2>
+        {continueList.length === 0 ? (
+          <p class="shell-home-empty">Open an issue to build your continue list (up to 5).</p>
+        ) : (
+          <div class="shell-comics-grid shell-grid-fixed-4 shell-home-continue">
+            {continueList.map((entry) => (
+              <ComicCard
+                key={`${entry.slug}\n${entry.updatedAt}`}
+                cover={
+                  entry.img ? (
+                    <img src={entry.img} alt="" />
+                  ) : (
+                    <CoverFallback variant="continue" text={continueFallbackText(entry.title)} />
+                  )
+                }
+                badge="series"
+                title={entry.title}
+                meta={continueMetaLine(entry)}
+                onPress={() => openContinueEntry(entry)}
+              />
+            ))}
+          </div>
+        )}
+
+        <h2 class="shell-section-label">Recently added</h2>
+        {catalogueLoading && <p class="shell-catalog-status">Loading latest from {catalogueHost}…</p>}
+        {catalogueError !== null && <p class="error">{catalogueError}</p>}
+        {!catalogueLoading && catalogueError === null && catalogueRows.length === 0 && (
+          <p class="shell-catalog-status">No catalogue rows found.</p>
+        )}
+        <div class="shell-comics-grid shell-grid-fixed-4">
+          {catalogueRows.slice(0, catalogueCardLimit).map((row) => (
+            <ComicCard
+              key={row.seriesSlug}
+              cover={<img src={row.coverImageUrl} alt="" />}
+              badge="series"
+              title={row.title}
+              meta={catalogueMetaLine(row)}
+              tags={row.genres ? splitGenres(row.genres).slice(0, 4) : undefined}
+              onPress={() => openTarget(row.seriesSlug, row.title)}
+            />
+          ))}
+        </div>
+      </div>
+    </section>
+  );
 }
