@@ -1,0 +1,211 @@
+import { afterEach, describe, expect, inject, it, vi } from 'vitest';
+import { catalogueRequestHeaders, fetchPage, fetchWithoutHost } from './fetch-page';
+
+type Call = [command: string, args: Record<string, unknown>];
+
+interface HostScript {
+  status?: number;
+  statusText?: string;
+  body?: Uint8Array;
+  /** Sizes of the pieces the body is read in; the rest comes as one last piece. */
+  pieces?: number[];
+  /** Makes a command fail with this rejection value. */
+  fail?: { command: string; reason: unknown };
+  /** Replaces the replies of http_read_body. */
+  readReplies?: unknown[];
+}
+
+const encode = (bytes: Uint8Array | number[]) => Buffer.from(Uint8Array.from(bytes)).toString('base64');
+
+/** A stand-in for the host's bridge that replays the HTTP facility's protocol. */
+function installHost(script: HostScript): Call[] {
+  const calls: Call[] = [];
+  const body = script.body ?? new Uint8Array();
+  const pieces: Uint8Array[] = [];
+  let at = 0;
+  for (const size of script.pieces ?? []) {
+    pieces.push(body.subarray(at, at + size));
+    at += size;
+  }
+  if (at < body.length) pieces.push(body.subarray(at));
+  const replies = script.readReplies ?? [...pieces.map((p) => encode([...p, 0])), encode([1])];
+  let released = false;
+  const invoke = async (command: string, args: Record<string, unknown> = {}) => {
+    calls.push([command, args]);
+    if (script.fail?.command === command) throw script.fail.reason;
+    switch (command) {
+      case 'http_fetch':
+        return 7;
+      case 'http_send':
+        expect(args).toEqual({ rid: 7 });
+        return { status: script.status ?? 200, statusText: script.statusText ?? 'OK', url: 'x', headers: [], rid: 11 };
+      case 'http_read_body': {
+        expect(args).toEqual({ rid: 11 });
+        if (released) throw new Error('unknown body id 11');
+        const reply = replies.shift();
+        if (replies.length === 0 && script.readReplies === undefined) released = true;
+        return reply;
+      }
+      default:
+        throw new Error(`unexpected command ${command}`);
+    }
+  };
+  vi.stubGlobal('window', { __INKVOYAGE__: { invoke } });
+  return calls;
+}
+
+const utf8 = (text: string) => new TextEncoder().encode(text);
+const bytes = (...parts: (string | number[])[]) =>
+  Uint8Array.from(parts.flatMap((p) => (typeof p === 'string' ? [...utf8(p)] : p)));
+
+afterEach(() => {
+  vi.unstubAllGlobals();
+  vi.useRealTimers();
+});
+
+describe('fetchPage inside the host', () => {
+  it('starts the request with the catalogue headers and a 25 s connect limit', async () => {
+    const calls = installHost({ body: utf8('<html></html>') });
+    await expect(fetchPage('https://readallcomics.com/category/x/')).resolves.toBe('<html></html>');
+    expect(calls[0]).toEqual([
+      'http_fetch',
+      {
+        method: 'GET',
+        url: 'https://readallcomics.com/category/x/',
+        headers: [
+          [
+            'User-Agent',
+            'Mozilla/5.0 (Macintosh; Intel Mac OS X 10_15_7) AppleWebKit/537.36 (KHTML, like Gecko) Chrome/120.0.0.0 Safari/537.36',
+          ],
+          ['Accept', 'text/html,application/xhtml+xml,application/xml;q=0.9,*/*;q=0.8'],
+          ['Accept-Language', 'en-US,en;q=0.9'],
+        ],
+        connectTimeout: 25000,
+      },
+    ]);
+    expect(calls.map(([c]) => c)).toEqual(['http_fetch', 'http_send', 'http_read_body', 'http_read_body']);
+  });
+
+  it.each([
+    // "é" is C3 A9, the bat is F0 9F A6 87: the pieces cut through both.
+    ['pieces split inside multi-byte characters', bytes('caf', [0xc3], [0xa9, 0xf0, 0x9f], [0xa6, 0x87], '!'), [4, 3, 2], 'café🦇!'],
+    ['one byte per piece', bytes('né'), [1, 1, 1], 'né'],
+    ['a leading byte-order mark is dropped', bytes([0xef, 0xbb, 0xbf], '<p>'), [2], '<p>'],
+    ['a later byte-order mark stays', bytes('a', [0xef, 0xbb, 0xbf]), [], 'a\ufeff'],
+    ['invalid bytes become U+FFFD', bytes('a', [0xff], 'b', [0xe9], 'c'), [2], 'a\ufffdb\ufffdc'],
+    ['a truncated sequence at the end becomes U+FFFD', bytes('x', [0xe2, 0x82]), [2], 'x\ufffd'],
+    ['the empty body is the empty text', new Uint8Array(), [], ''],
+    ['empty pieces are allowed', bytes('ab'), [0, 1, 0], 'ab'],
+  ])('%s', async (_name, body, pieces, text) => {
+    installHost({ body, pieces });
+    await expect(fetchPage('https://readallcomics.com/')).resolves.toBe(text);
+  });
+
+  it.each([
+    [404, 'Not Found', 'HTTP 404 Not Found'],
+    [520, '', 'HTTP 520'],
+    [199, 'Custom', 'HTTP 199 Custom'],
+    [300, 'Multiple Choices', 'HTTP 300 Multiple Choices'],
+    [500, '  Internal Server Error ', 'HTTP 500   Internal Server Error'],
+  ])('status %i (%j) fails as %j without reading the body', async (status, statusText, message) => {
+    const calls = installHost({ status, statusText, body: utf8('not read') });
+    await expect(fetchPage('https://readallcomics.com/x/')).rejects.toThrow(new Error(message));
+    expect(calls.map(([c]) => c)).toEqual(['http_fetch', 'http_send']);
+  });
+
+  it.each([200, 204, 299])('status %i is a success', async (status) => {
+    installHost({ status, body: utf8('ok') });
+    await expect(fetchPage('https://readallcomics.com/')).resolves.toBe('ok');
+  });
+
+  it.each([
+    ['http_fetch', new Error('url not allowed on the configured scope: https://evil.example/')],
+    ['http_send', new Error('error sending request for url (https://readallcomics.com/)')],
+    ['http_read_body', new Error('connection reset while reading the body')],
+  ])('a failing %s passes its message on unchanged', async (command, reason) => {
+    installHost({ body: utf8('x'), fail: { command, reason } });
+    const failure = await fetchPage('https://readallcomics.com/').catch((e: unknown) => e);
+    expect(failure).toBeInstanceOf(Error);
+    expect((failure as Error).message).toBe(reason.message);
+  });
+
+  it('turns a plain-text rejection into an Error with that text', async () => {
+    installHost({ fail: { command: 'http_send', reason: 'error following redirect for url (u)' } });
+    await expect(fetchPage('https://readallcomics.com/')).rejects.toThrow(new Error('error following redirect for url (u)'));
+  });
+
+  it.each([
+    ['an empty reply', ['']],
+    ['a piece without its marker', [encode([0x61, 0x62])]],
+    ['a reply that is not text', [42]],
+    ['a reply that is not base64', ['*not base64*']],
+  ])('stops with a clear error on %s', async (_name, readReplies) => {
+    installHost({ readReplies });
+    await expect(fetchPage('https://readallcomics.com/')).rejects.toThrow('http_read_body: malformed reply from the host');
+  });
+});
+
+describe('fetchPage in a browser', () => {
+  const site = inject('fixtureSiteUrl');
+
+  it('returns the page text and sends the catalogue headers', async () => {
+    await expect(fetchPage(`${site}category/forty-winks/`)).resolves.toContain('Forty Winks');
+    const echo = JSON.parse(await fetchPage(`${site}_echo`)) as { headers: Record<string, string> };
+    for (const [name, value] of Object.entries(catalogueRequestHeaders)) {
+      expect(echo.headers[name.toLowerCase()]).toBe(value);
+    }
+  });
+
+  it('follows redirects to the final page', async () => {
+    await expect(fetchPage(`${site}blank-slate-002?redirect=3`)).resolves.toContain('Blank Slate 002');
+  });
+
+  it.each([404, 418, 500, 520])('fails on status %i with the library text', async (status) => {
+    await expect(fetchPage(`${site}?status=${status}`)).rejects.toThrow(
+      new Error(`Request failed with status code ${status}`),
+    );
+  });
+
+  it('decodes a page declared ISO-8859-1 as UTF-8', async () => {
+    const text = await fetchPage(`${site}?latin1=1`);
+    expect(text).toContain('Caf\ufffd na\ufffdve \ufffd</h1>');
+  });
+
+  it('returns the empty text for an empty body', async () => {
+    await expect(fetchPage(`${site}?empty=1`)).resolves.toBe('');
+  });
+
+  it.each([
+    ['a dropped connection', `?drop=1`],
+    ['a closed port', null],
+  ])('fails with "Network Error" on %s', async (_name, query) => {
+    const url = query === null ? 'https://127.0.0.1:9/' : `${site}${query}`;
+    await expect(fetchPage(url)).rejects.toThrow(new Error('Network Error'));
+  });
+
+  it.each([
+    ['headers come late', 'delay=5000'],
+    ['the body stalls after the headers', 'stall=5000'],
+    ['the body never ends', 'endless=1'],
+  ])('times out when %s', async (_name, knob) => {
+    await expect(fetchWithoutHost(`${site}?${knob}`, 400)).rejects.toThrow(new Error('timeout of 400ms exceeded'));
+  });
+
+  it('allows 25 000 ms for the whole exchange', async () => {
+    vi.useFakeTimers({ toFake: ['setTimeout', 'clearTimeout'] });
+    let settled = false;
+    vi.stubGlobal('fetch', (_url: string, init: RequestInit) => {
+      return new Promise((_resolve, reject) => {
+        init.signal?.addEventListener('abort', () => reject(new DOMException('aborted', 'AbortError')));
+      });
+    });
+    const result = fetchPage('https://readallcomics.com/').finally(() => {
+      settled = true;
+    });
+    result.catch(() => {});
+    await vi.advanceTimersByTimeAsync(24_999);
+    expect(settled).toBe(false);
+    await vi.advanceTimersByTimeAsync(1);
+    await expect(result).rejects.toThrow(new Error('timeout of 25000ms exceeded'));
+  });
+});

@@ -1,0 +1,118 @@
+// The page fetcher: GET one catalogue page with browser-like headers and return its HTML text.
+// Inside the desktop host the host's HTTP client makes the request (and applies the request
+// scope); in a plain browser the interface makes it with fetch.
+import { invoke, isInsideHost } from '../host/bridge';
+
+export const catalogueRequestHeaders: Readonly<Record<string, string>> = Object.freeze({
+  'User-Agent':
+    'Mozilla/5.0 (Macintosh; Intel Mac OS X 10_15_7) AppleWebKit/537.36 (KHTML, like Gecko) Chrome/120.0.0.0 Safari/537.36',
+  Accept: 'text/html,application/xhtml+xml,application/xml;q=0.9,*/*;q=0.8',
+  'Accept-Language': 'en-US,en;q=0.9',
+});
+
+/** Per request: the connect limit inside the host, the whole exchange in a browser. */
+export const pageTimeLimitMs = 25_000;
+
+interface SentResponse {
+  status: number;
+  statusText?: string;
+  rid: number;
+}
+
+// http_read_body answers with base64 of "piece + 0", or of the single byte 1 at the end.
+const PIECE_MARKER = 0;
+const END_MARKER = 1;
+
+function asError(reason: unknown): Error {
+  return reason instanceof Error ? reason : new Error(String(reason));
+}
+
+function decodeBase64(text: string): Uint8Array {
+  const binary = atob(text);
+  const bytes = new Uint8Array(binary.length);
+  for (let i = 0; i < binary.length; i++) bytes[i] = binary.charCodeAt(i);
+  return bytes;
+}
+
+function malformed(command: string): Error {
+  return new Error(`${command}: malformed reply from the host`);
+}
+
+async function fetchThroughHost(url: string): Promise<string> {
+  try {
+    const rid = await invoke<number>('http_fetch', {
+      method: 'GET',
+      url,
+      headers: Object.entries(catalogueRequestHeaders),
+      connectTimeout: pageTimeLimitMs,
+    });
+    const response = await invoke<SentResponse>('http_send', { rid });
+    if (typeof response?.status !== 'number' || typeof response.rid !== 'number') throw malformed('http_send');
+    if (response.status < 200 || response.status > 299) {
+      throw new Error(`HTTP ${response.status} ${response.statusText ?? ''}`.trim());
+    }
+    const pieces: Uint8Array[] = [];
+    let length = 0;
+    for (;;) {
+      const reply = await invoke<string>('http_read_body', { rid: response.rid });
+      if (typeof reply !== 'string') throw malformed('http_read_body');
+      let bytes: Uint8Array;
+      try {
+        bytes = decodeBase64(reply);
+      } catch {
+        throw malformed('http_read_body');
+      }
+      const marker = bytes[bytes.length - 1];
+      if (bytes.length === 1 && marker === END_MARKER) break;
+      if (marker !== PIECE_MARKER) throw malformed('http_read_body');
+      const piece = bytes.subarray(0, bytes.length - 1);
+      pieces.push(piece);
+      length += piece.length;
+    }
+    // Decoded once, at the end: a multi-byte character may be split across pieces.
+    const body = new Uint8Array(length);
+    let offset = 0;
+    for (const piece of pieces) {
+      body.set(piece, offset);
+      offset += piece.length;
+    }
+    return new TextDecoder('utf-8').decode(body);
+  } catch (reason) {
+    throw asError(reason);
+  }
+}
+
+/**
+ * Browser mode: one fetch with the catalogue headers and a limit on the whole exchange, headers
+ * and body alike. The messages are those of the HTTP library the interface used to ship with.
+ */
+export async function fetchWithoutHost(url: string, timeLimitMs: number = pageTimeLimitMs): Promise<string> {
+  const controller = new AbortController();
+  const timer = setTimeout(() => controller.abort(), timeLimitMs);
+  const failure = () =>
+    controller.signal.aborted ? new Error(`timeout of ${timeLimitMs}ms exceeded`) : new Error('Network Error');
+  try {
+    let response: Response;
+    try {
+      response = await fetch(url, { method: 'GET', headers: catalogueRequestHeaders, signal: controller.signal });
+    } catch {
+      throw failure();
+    }
+    if (response.status < 200 || response.status > 299) {
+      response.body?.cancel().catch(() => {});
+      throw new Error(`Request failed with status code ${response.status}`);
+    }
+    try {
+      return await response.text();
+    } catch {
+      throw failure();
+    }
+  } finally {
+    clearTimeout(timer);
+  }
+}
+
+/** The HTML text of one catalogue page, by its absolute URL. Fails with a message text only. */
+export function fetchPage(url: string): Promise<string> {
+  return isInsideHost() ? fetchThroughHost(url) : fetchWithoutHost(url);
+}

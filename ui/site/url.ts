@@ -1,0 +1,28 @@
+// Site addressing: a page's URL is the catalogue's base URL immediately followed by its slug.
+import { catalogueBaseUrl } from '../config';
+
+// String.prototype.trim removes exactly the site client's whitespace set (the Unicode space
+// separators, tab, line feed, vertical tab, form feed, carriage return, U+2028, U+2029 and the
+// byte-order mark), so it is used throughout instead of a regular expression.
+
+/** An image URL as found in a page, made absolute where it is protocol-relative. */
+export function absoluteImageUrl(raw: string): string {
+  const value = raw.trim();
+  return value.startsWith('//') ? `https:${value}` : value;
+}
+
+/**
+ * The slug of a link found in a page. A link on the catalogue keeps everything after the base URL
+ * as it stands (a closing slash included); anything else only loses its outer slashes, so a link
+ * to another host keeps its scheme and host and is then refused by the parsers.
+ */
+export function slugFromUrl(url: string): string {
+  const value = url.trim();
+  if (value === '') return '';
+  if (value.startsWith(catalogueBaseUrl)) return value.slice(catalogueBaseUrl.length);
+  let start = 0;
+  let end = value.length;
+  while (start < end && value[start] === '/') start++;
+  while (end > start && value[end - 1] === '/') end--;
+  return value.slice(start, end);
+}
