@@ -1,0 +1,128 @@
+#!/usr/bin/env node
+// Builds the interface against the local fixture site, opens it in Debian's chromium in each
+// theme and writes a few PNGs to docs/screenshots/. Everything stays on loopback: any request
+// that is not for the fixture site or the built interface is refused.
+//   node scripts/screenshots.mjs
+import { execFileSync, spawnSync } from 'node:child_process';
+import { createReadStream, existsSync, mkdirSync, mkdtempSync, rmSync, statSync } from 'node:fs';
+import { createServer } from 'node:http';
+import { tmpdir } from 'node:os';
+import { dirname, extname, join, normalize, resolve, sep } from 'node:path';
+import { fileURLToPath } from 'node:url';
+import { chromium } from 'playwright-core';
+import { startFixtureSite } from '../e2e/site/server.mjs';
+
+const root = resolve(dirname(fileURLToPath(import.meta.url)), '..');
+const outDir = join(root, 'docs', 'screenshots');
+const viewport = { width: 1180, height: 780 };
+
+const types = {
+  '.html': 'text/html; charset=utf-8',
+  '.js': 'text/javascript; charset=utf-8',
+  '.css': 'text/css; charset=utf-8',
+  '.png': 'image/png',
+  '.svg': 'image/svg+xml',
+  '.woff2': 'font/woff2',
+  '.json': 'application/json',
+};
+
+/** A tiny static server for the built interface, on loopback only. */
+function serveDirectory(dir) {
+  const server = createServer((req, res) => {
+    const path = decodeURIComponent(new URL(req.url ?? '/', 'http://x').pathname);
+    let file = normalize(join(dir, path));
+    if (!file.startsWith(dir + sep) && file !== dir) {
+      res.writeHead(403).end();
+      return;
+    }
+    if (!existsSync(file) || statSync(file).isDirectory()) file = join(dir, 'index.html');
+    res.writeHead(200, { 'Content-Type': types[extname(file)] ?? 'application/octet-stream' });
+    createReadStream(file).pipe(res);
+  });
+  return new Promise((done) => server.listen(0, '127.0.0.1', () => done(server)));
+}
+
+/** The base64 SHA-256 of the fixture certificate's public key, so chromium accepts that one key only. */
+function spkiHash(certFile) {
+  const pubkey = execFileSync('openssl', ['x509', '-in', certFile, '-pubkey', '-noout']);
+  const der = execFileSync('openssl', ['pkey', '-pubin', '-outform', 'der'], { input: pubkey });
+  return execFileSync('openssl', ['dgst', '-sha256', '-binary'], { input: der }).toString('base64');
+}
+
+const work = mkdtempSync(join(tmpdir(), 'inkvoyage-shots-'));
+const site = await startFixtureSite({ port: 0, stateDir: join(work, 'site'), front: 'generated' });
+const dist = join(work, 'dist');
+const build = spawnSync('npx', ['vite', 'build', '--logLevel', 'warn'], {
+  cwd: root,
+  stdio: 'inherit',
+  env: { ...process.env, INKVOYAGE_DIST_DIR: dist, INKVOYAGE_CATALOGUE_URL: site.url },
+});
+if (build.status !== 0) throw new Error('vite build failed');
+const server = await serveDirectory(dist);
+const appUrl = `http://127.0.0.1:${server.address().port}/`;
+
+const browser = await chromium.launch({
+  executablePath: '/usr/bin/chromium',
+  args: [
+    '--headless',
+    '--no-sandbox',
+    '--disable-gpu',
+    '--disable-background-networking',
+    '--disable-component-update',
+    '--disable-sync',
+    '--no-first-run',
+    `--ignore-certificate-errors-spki-list=${spkiHash(join(site.stateDir, 'server.pem'))}`,
+  ],
+});
+
+async function shoot(name, { theme, accent }, act = async () => {}) {
+  const context = await browser.newContext({ viewport, deviceScaleFactor: 1 });
+  await context.route('**/*', (route) => {
+    const url = route.request().url();
+    return url.startsWith(appUrl) || url.startsWith(site.url) ? route.continue() : route.abort();
+  });
+  await context.addInitScript(
+    ([themeId, accentIndex]) => {
+      localStorage.setItem('themeId', themeId);
+      localStorage.setItem('accentIndex', String(accentIndex));
+    },
+    [theme, accent],
+  );
+  const page = await context.newPage();
+  await page.goto(appUrl);
+  await page.waitForSelector('.app-shell');
+  await act(page);
+  await page.evaluate(() => document.fonts.ready);
+  await page.waitForTimeout(700); // let covers paint and transitions settle
+  await page.screenshot({ path: join(outDir, `${name}.png`) });
+  await context.close();
+  console.log(`screenshots: ${name}.png`);
+}
+
+const waitForCovers = (page) =>
+  page.waitForFunction(() => document.querySelectorAll('.shell-comic-card').length > 0, null, { timeout: 15000 });
+
+try {
+  mkdirSync(outDir, { recursive: true });
+  await shoot('home-soft-dark', { theme: 'default', accent: 5 }, waitForCovers);
+  await shoot('search-pure-black', { theme: 'pureBlack', accent: 4 }, async (page) => {
+    await page.getByRole('button', { name: 'Search', exact: true }).first().click();
+    await page.locator('.shell-search-input').fill('mirror');
+    await page.locator('.shell-search-input').press('Enter');
+    await waitForCovers(page);
+    await page.waitForTimeout(2500); // covers arrive one after another
+  });
+  await shoot('series-pure-white', { theme: 'pureWhite', accent: 6 }, async (page) => {
+    await waitForCovers(page);
+    await page.locator('.shell-comic-card').nth(4).click();
+    await page.waitForSelector('.series-scroll');
+  });
+  await shoot('settings-pure-white', { theme: 'pureWhite', accent: 6 }, async (page) => {
+    await page.getByRole('button', { name: 'Settings' }).click();
+  });
+} finally {
+  await browser.close();
+  server.close();
+  await site.close();
+  rmSync(work, { recursive: true, force: true });
+}
