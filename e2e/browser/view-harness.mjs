@@ -1,0 +1,92 @@
+// Builds a small page around one of the interface's views, serves it and its page images from a
+// loopback server that logs every image request, and drives it in Debian's chromium.
+import { createServer } from 'node:http';
+import { mkdtempSync, readFileSync, rmSync, statSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import { extname, join, normalize, resolve, sep } from 'node:path';
+import { build } from 'vite';
+import { chromium } from 'playwright-core';
+
+const repoRoot = resolve(import.meta.dirname, '..', '..');
+
+/** Bundles the page in `dir` (index.html + its script) the way the app is built; returns the output folder. */
+export async function buildHarness(dir) {
+  const outDir = mkdtempSync(join(tmpdir(), 'inkvoyage-harness-'));
+  await build({
+    root: dir,
+    configFile: false,
+    logLevel: 'warn',
+    base: './',
+    define: { __CATALOGUE_BASE_URL__: JSON.stringify('https://readallcomics.com/') },
+    esbuild: { jsx: 'automatic', jsxImportSource: 'preact' },
+    resolve: { alias: { react: 'preact/compat', 'react-dom': 'preact/compat' } },
+    server: { fs: { allow: [repoRoot] } },
+    build: { outDir, emptyOutDir: true, assetsInlineLimit: 0, reportCompressedSize: false },
+  });
+  return outDir;
+}
+
+const types = { '.html': 'text/html', '.js': 'text/javascript', '.css': 'text/css', '.woff2': 'font/woff2' };
+
+/** An 800 × 1200 page image that shows its number. */
+function pageSvg(name) {
+  return `<svg xmlns="http://www.w3.org/2000/svg" width="800" height="1200" viewBox="0 0 800 1200">` +
+    `<rect width="800" height="1200" fill="#334"/><text x="400" y="600" font-size="120" fill="#ccd" ` +
+    `text-anchor="middle">${name}</text></svg>`;
+}
+
+/**
+ * Serves `root` and, under /pages/, page images named p<N>.svg; any other name there is missing
+ * (404). Every request under /pages/ is logged by name, in arrival order.
+ */
+export async function serveHarness(root) {
+  const requests = [];
+  const server = createServer((req, res) => {
+    const path = decodeURIComponent(new URL(req.url ?? '/', 'http://x').pathname);
+    const page = /^\/pages\/([^/]+)\.svg$/.exec(path);
+    if (page) {
+      requests.push(page[1]);
+      if (!/^p\d+$/.test(page[1])) {
+        res.writeHead(404, { 'content-type': 'text/plain' }).end('missing');
+        return;
+      }
+      res.writeHead(200, { 'content-type': 'image/svg+xml', 'cache-control': 'no-store' });
+      res.end(pageSvg(page[1]));
+      return;
+    }
+    const file = normalize(join(root, path === '/' ? 'index.html' : path));
+    if (!file.startsWith(root + sep) || !statSync(file, { throwIfNoEntry: false })?.isFile()) {
+      res.writeHead(404).end();
+      return;
+    }
+    res.writeHead(200, { 'content-type': types[extname(file)] ?? 'application/octet-stream' });
+    res.end(readFileSync(file));
+  });
+  await new Promise((done) => server.listen(0, '127.0.0.1', done));
+  const { port } = server.address();
+  return {
+    origin: `http://127.0.0.1:${port}`,
+    requests,
+    close: () => new Promise((done) => server.close(done)),
+  };
+}
+
+/** Debian's chromium, headless, with nothing running in the background. */
+export function launchChromium() {
+  return chromium.launch({
+    executablePath: process.env.INKVOYAGE_CHROMIUM ?? '/usr/bin/chromium',
+    headless: true,
+    args: [
+      '--no-sandbox',
+      '--disable-gpu',
+      '--disable-background-networking',
+      '--disable-component-update',
+      '--disable-sync',
+      '--no-first-run',
+    ],
+  });
+}
+
+export function removeHarness(dir) {
+  rmSync(dir, { recursive: true, force: true });
+}
