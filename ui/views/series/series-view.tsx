@@ -1,6 +1,110 @@
+import { memo } from 'preact/compat';
+import { useLayoutEffect, useRef } from 'preact/hooks';
+import type { FavouriteEntry } from '../../library/types';
+import type { SeriesContext } from '../../shell/state';
 import type { SeriesViewProps } from '../../shell/view-props';
+import { splitGenres } from '../../site';
+import type { IssueLink } from '../../site/types';
+import './series-view.css';
 
-// Placeholder until the view lands.
-export function SeriesView(_props: SeriesViewProps) {
-  return <div class="main-scroll series-scroll" />;
+/** One series: its cover and details, the save button, and every issue in the site's order. */
+export function SeriesView(props: SeriesViewProps) {
+  const { slug, navTitle, data, favs } = props;
+  const displayTitle = data.title.trim() || navTitle;
+  const saved = favs.some((fav) => fav.link === slug);
+
+  // The issue list only changes with the series, so it is not redrawn when the save state changes;
+  // its one delegated handler reads the latest props from here.
+  const latest = useRef(props);
+  latest.current = props;
+  const openIssue = useRef((issue: IssueLink) => {
+    const current = latest.current;
+    const context: SeriesContext = {
+      slug: current.slug,
+      title: current.data.title.trim() || current.navTitle,
+      data: current.data,
+    };
+    current.onOpenIssue(issue.link, issue.title, context);
+  }).current;
+
+  const scroller = useRef<HTMLDivElement>(null);
+  useLayoutEffect(() => {
+    if (scroller.current) scroller.current.scrollTop = 0;
+  }, [slug]);
+
+  const toggleSave = () => {
+    const entry: FavouriteEntry = { title: displayTitle, link: slug, tags: splitGenres(data.genres) };
+    if (data.coverImage) entry.img = data.coverImage;
+    props.onToggleSave(entry);
+  };
+
+  return (
+    <div class="main-scroll series-scroll" ref={scroller}>
+      <header class="series-header">
+        <button type="button" class="nav-btn content-action series-back" onClick={props.onBack}>
+          ← Back
+        </button>
+        <div class="series-hero">
+          <div class="series-cover">
+            {data.coverImage ? (
+              <img src={data.coverImage} alt="" decoding="async" />
+            ) : (
+              <div class="series-cover-fallback" aria-hidden="true">
+                📚
+              </div>
+            )}
+          </div>
+          <div class="series-meta">
+            <div class="series-kicker">{data.comics.length} issues</div>
+            <h1 class="series-title">{displayTitle}</h1>
+            {data.genres ? <p class="series-genres">{data.genres}</p> : null}
+            <button
+              type="button"
+              class={`nav-btn content-action series-save${saved ? ' saved' : ''}`}
+              aria-pressed={saved}
+              onClick={toggleSave}
+            >
+              {saved ? '♥ Saved to favourites' : '♡ Save series'}
+            </button>
+          </div>
+        </div>
+      </header>
+      {data.description ? <p class="series-description">{data.description}</p> : null}
+      <section class="series-issues-section">
+        <h2 class="series-issues-heading">Issues</h2>
+        <IssueList comics={data.comics} onOpen={openIssue} />
+      </section>
+    </div>
+  );
 }
+
+interface IssueListProps {
+  comics: IssueLink[];
+  onOpen(issue: IssueLink): void;
+}
+
+// A series can list about a thousand issues, all drawn at once: each row is plain markup, and one
+// listener on the list finds the pressed row by its index.
+const IssueList = memo(function IssueList({ comics, onOpen }: IssueListProps) {
+  const onClick = (event: MouseEvent) => {
+    const row = (event.target as Element | null)?.closest?.('.issue-card');
+    const index = Number(row?.getAttribute('data-index'));
+    const issue = row ? comics[index] : undefined;
+    if (issue) onOpen(issue);
+  };
+  return (
+    <ol class="issue-grid" onClick={onClick}>
+      {comics.map((issue, index) => (
+        <li key={index}>
+          <button type="button" class="issue-card" data-index={index}>
+            <span class="issue-card-num">{index + 1}</span>
+            <span class="issue-card-title">{issue.title}</span>
+            <span class="issue-card-chevron" aria-hidden="true">
+              ›
+            </span>
+          </button>
+        </li>
+      ))}
+    </ol>
+  );
+});
