@@ -4,6 +4,7 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
@@ -30,10 +31,27 @@ enum class Permission {
   permission_set,
 };
 
+/** What a command expects of one argument; checked before the handler runs. */
+enum class ArgumentType {
+  text,
+  number,
+  boolean,
+  object,
+  array,
+  text_or_null,
+};
+
+struct Argument {
+  std::string name;
+  ArgumentType type;
+  bool required = true;
+};
+
 struct Command {
   std::string name;
   Permission permission;
   CommandHandler handler;
+  std::vector<Argument> arguments = {};
 };
 
 } // namespace inkvoyage

@@ -1,0 +1,19 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace inkvoyage::bridge {
+
+/**
+ * The relay injected into the bridge's isolated world of the interface's own frames. It alone can
+ * reach the message handler `handler_name`; it stamps the frame's origin on every call and gives
+ * the page `window.__INKVOYAGE__.invoke(command, args)`, talking to it through DOM events whose
+ * names are drawn afresh for every page load.
+ */
+std::string relay_script(std::string_view handler_name);
+
+/** Test builds: reports the first frame drawn after the interface's module has run. */
+std::string_view first_frame_script();
+
+} // namespace inkvoyage::bridge

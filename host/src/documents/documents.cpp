@@ -1,0 +1,283 @@
+#include "documents/documents.hpp"
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <random>
+#include <system_error>
+#include <utility>
+
+#include <fcntl.h>
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace inkvoyage::documents {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+Error os_error(int code) {
+  return Error{std::string(std::strerror(code)) + " (os error " + std::to_string(code) + ")"};
+}
+
+Error os_error(const std::error_code &code) {
+  if (code.category() == std::generic_category() || code.category() == std::system_category()) {
+    return os_error(code.value());
+  }
+  return Error{code.message()};
+}
+
+// Closes a descriptor on every path out of a function.
+class FileDescriptor {
+public:
+  explicit FileDescriptor(int fd) : fd_(fd) {}
+  FileDescriptor(const FileDescriptor &) = delete;
+  FileDescriptor &operator=(const FileDescriptor &) = delete;
+  ~FileDescriptor() {
+    if (fd_ >= 0) {
+      ::close(fd_);
+    }
+  }
+  [[nodiscard]] int get() const { return fd_; }
+  [[nodiscard]] bool valid() const { return fd_ >= 0; }
+  // Closing can report a late write failure, so the save checks it.
+  int close() {
+    const int result = ::close(fd_);
+    fd_ = -1;
+    return result;
+  }
+
+private:
+  int fd_;
+};
+
+Result<fs::path> base_directory(const char *variable, const char *home_relative,
+                                const std::string &identifier, const EnvLookup &env) {
+  if (const std::optional<std::string> value = env(variable); value && !value->empty()) {
+    fs::path path(*value);
+    if (path.is_absolute()) {
+      return path / identifier;
+    }
+  }
+  if (const std::optional<std::string> home = env("HOME"); home && !home->empty()) {
+    fs::path path(*home);
+    if (path.is_absolute()) {
+      return path / home_relative / identifier;
+    }
+  }
+  return Error{"unknown path"};
+}
+
+bool valid_utf8(std::string_view text) {
+  std::size_t i = 0;
+  const std::size_t n = text.size();
+  while (i < n) {
+    const auto byte = static_cast<unsigned char>(text[i]);
+    if (byte < 0x80) {
+      ++i;
+      continue;
+    }
+    std::size_t length = 0;
+    unsigned char low = 0x80;
+    unsigned char high = 0xBF;
+    if (byte >= 0xC2 && byte <= 0xDF) {
+      length = 2;
+    } else if (byte >= 0xE0 && byte <= 0xEF) {
+      length = 3;
+      if (byte == 0xE0) {
+        low = 0xA0; // overlong
+      } else if (byte == 0xED) {
+        high = 0x9F; // surrogates
+      }
+    } else if (byte >= 0xF0 && byte <= 0xF4) {
+      length = 4;
+      if (byte == 0xF0) {
+        low = 0x90;
+      } else if (byte == 0xF4) {
+        high = 0x8F;
+      }
+    } else {
+      return false;
+    }
+    if (i + length > n) {
+      return false;
+    }
+    for (std::size_t k = 1; k < length; ++k) {
+      const auto next = static_cast<unsigned char>(text[i + k]);
+      const unsigned char lo = k == 1 ? low : 0x80;
+      const unsigned char hi = k == 1 ? high : 0xBF;
+      if (next < lo || next > hi) {
+        return false;
+      }
+    }
+    i += length;
+  }
+  return true;
+}
+
+Result<Unit> write_all(int fd, std::string_view text) {
+  while (!text.empty()) {
+    const ssize_t written = ::write(fd, text.data(), text.size());
+    if (written < 0) {
+      if (errno == EINTR) {
+        continue;
+      }
+      return os_error(errno);
+    }
+    text.remove_prefix(static_cast<std::size_t>(written));
+  }
+  return Unit{};
+}
+
+std::string temporary_name(const std::string &file_name) {
+  static thread_local std::mt19937_64 random{std::random_device{}()};
+  static constexpr char digits[] = "0123456789abcdefghijklmnopqrstuvwxyz";
+  std::string suffix;
+  for (int i = 0; i < 10; ++i) {
+    suffix += digits[random() % (sizeof(digits) - 1)];
+  }
+  return "." + file_name + "." + suffix + ".tmp";
+}
+
+} // namespace
+
+Result<fs::path> config_directory(const std::string &identifier, const EnvLookup &env) {
+  return base_directory("XDG_CONFIG_HOME", ".config", identifier, env);
+}
+
+Result<fs::path> cache_directory(const std::string &identifier, const EnvLookup &env) {
+  return base_directory("XDG_CACHE_HOME", ".cache", identifier, env);
+}
+
+Result<fs::path> data_directory(const std::string &identifier, const EnvLookup &env) {
+  return base_directory("XDG_DATA_HOME", ".local/share", identifier, env);
+}
+
+EnvLookup process_environment() {
+  return [](const char *name) -> std::optional<std::string> {
+    if (const char *value = std::getenv(name)) {
+      return std::string(value);
+    }
+    if (std::strcmp(name, "HOME") == 0) {
+      const struct passwd *entry = ::getpwuid(::getuid());
+      if (entry != nullptr && entry->pw_dir != nullptr && entry->pw_dir[0] != '\0') {
+        return std::string(entry->pw_dir);
+      }
+    }
+    return std::nullopt;
+  };
+}
+
+Result<std::string> load(const fs::path &directory, const DocumentKind &kind) {
+  const fs::path file = directory / kind.file_name;
+  FileDescriptor fd(::open(file.c_str(), O_RDONLY | O_CLOEXEC));
+  if (!fd.valid()) {
+    if (errno == ENOENT) {
+      return std::string(kind.text_when_missing);
+    }
+    return os_error(errno);
+  }
+  std::string text;
+  char buffer[16384];
+  for (;;) {
+    const ssize_t got = ::read(fd.get(), buffer, sizeof buffer);
+    if (got < 0) {
+      if (errno == EINTR) {
+        continue;
+      }
+      return os_error(errno);
+    }
+    if (got == 0) {
+      break;
+    }
+    text.append(buffer, static_cast<std::size_t>(got));
+  }
+  if (!valid_utf8(text)) {
+    return Error{"stream did not contain valid UTF-8"};
+  }
+  return text;
+}
+
+Result<Unit> save(const fs::path &directory, const DocumentKind &kind, std::string_view text) {
+  std::error_code code;
+  fs::create_directories(directory, code);
+  if (code) {
+    return os_error(code);
+  }
+  const fs::path file = directory / kind.file_name;
+  const fs::path temporary = directory / temporary_name(kind.file_name);
+
+  FileDescriptor fd(::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666));
+  if (!fd.valid()) {
+    return os_error(errno);
+  }
+  auto fail = [&temporary](Error error) -> Result<Unit> {
+    ::unlink(temporary.c_str());
+    return error;
+  };
+  // A replaced document keeps the access rights it had.
+  struct stat existing {};
+  if (::stat(file.c_str(), &existing) == 0 && S_ISREG(existing.st_mode)) {
+    ::fchmod(fd.get(), existing.st_mode & 07777);
+  }
+  if (Result<Unit> written = write_all(fd.get(), text); !written.ok()) {
+    return fail(Error{written.error()});
+  }
+  if (::fsync(fd.get()) != 0 || fd.close() != 0) {
+    return fail(os_error(errno));
+  }
+  if (::rename(temporary.c_str(), file.c_str()) != 0) {
+    return fail(os_error(errno));
+  }
+  // The rename itself must reach the disk too, or a crash could bring the old name back.
+  FileDescriptor folder(::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (!folder.valid() || ::fsync(folder.get()) != 0) {
+    return os_error(errno);
+  }
+  return Unit{};
+}
+
+std::vector<Command> commands(std::function<Result<fs::path>()> directory) {
+  auto loader = [directory](const DocumentKind &kind) -> CommandHandler {
+    return [directory, &kind](const nlohmann::json &, const Reply &reply) {
+      Result<fs::path> folder = directory();
+      if (!folder.ok()) {
+        reply(Error{folder.error()});
+        return;
+      }
+      Result<std::string> text = load(*folder, kind);
+      if (!text.ok()) {
+        reply(Error{text.error()});
+        return;
+      }
+      reply(nlohmann::json(std::move(*text)));
+    };
+  };
+  auto saver = [directory](const DocumentKind &kind) -> CommandHandler {
+    return [directory, &kind](const nlohmann::json &args, const Reply &reply) {
+      Result<fs::path> folder = directory();
+      if (!folder.ok()) {
+        reply(Error{folder.error()});
+        return;
+      }
+      Result<Unit> saved = save(*folder, kind, args.at("json").get_ref<const std::string &>());
+      if (!saved.ok()) {
+        reply(Error{saved.error()});
+        return;
+      }
+      reply(nlohmann::json(nullptr));
+    };
+  };
+  const std::vector<Argument> text_argument{{"json", ArgumentType::text}};
+  return {
+      {"load_app_preferences", Permission::app_document, loader(preferences)},
+      {"save_app_preferences", Permission::app_document, saver(preferences), text_argument},
+      {"load_continue_reading", Permission::app_document, loader(continue_reading)},
+      {"save_continue_reading", Permission::app_document, saver(continue_reading),
+       text_argument},
+  };
+}
+
+} // namespace inkvoyage::documents
