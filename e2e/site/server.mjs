@@ -270,7 +270,9 @@ export async function startFixtureSite(options = {}) {
     }
     if (flag(q, 'endless')) {
       res.writeHead(200, { 'Content-Type': HTML });
-      stream(res, undefined);
+      // A HEAD response swallows every write without ever pushing back: end it at once.
+      if (req.method === 'HEAD') res.end();
+      else stream(res, undefined);
       return;
     }
     if (size !== undefined) {

@@ -36,6 +36,8 @@ function logged(probe: string): { method: string; path: string; headers: Record<
     .map((line) => JSON.parse(line));
 }
 
+const scratchLog = () => join(mkdtempSync(join(tmpdir(), 'fixture-log-')), 'access.log');
+
 function freePort(): Promise<number> {
   return new Promise((done) => {
     const probe = createServer().listen(0, '127.0.0.1', () => {
@@ -93,7 +95,7 @@ describe('pages', () => {
   });
 
   it('serves the captured front page when asked to', async () => {
-    const other = await startFixtureSite({ port: 0, stateDir, front: 'captured', logFile: join(stateDir, 'other.log') });
+    const other = await startFixtureSite({ port: 0, stateDir, front: 'captured', logFile: scratchLog() });
     try {
       const html = await (await fetch(other.url)).text();
       expect(html.startsWith('\n<div id="top"></div>')).toBe(true);
@@ -239,6 +241,12 @@ describe('fault knobs', () => {
     await reader.cancel();
   });
 
+  it('endless=1 on a HEAD request ends at once', async () => {
+    const response = await fetch(`${site}?endless=1`, { method: 'HEAD' });
+    expect(response.status).toBe(200);
+    expect((await fetch(`${site}_ready`)).status).toBe(200);
+  });
+
   it('drop=1 closes the connection without an answer', async () => {
     await expect(fetch(`${site}?drop=1`)).rejects.toThrow();
   });
@@ -293,7 +301,7 @@ describe('access log', () => {
   });
 
   it('is readable and truncatable through the API and /_log', async () => {
-    const other = await startFixtureSite({ port: 0, stateDir, logFile: join(mkdtempSync(join(tmpdir(), 'fx-log-')), 'a.log') });
+    const other = await startFixtureSite({ port: 0, stateDir, logFile: scratchLog() });
     try {
       await fetch(`${other.url}?one`);
       await fetch(`${other.url}forty-winks-001/?two`);
@@ -318,14 +326,14 @@ describe('running it', () => {
   });
 
   it('closes promptly with a never-ending response in flight', async () => {
-    const other = await startFixtureSite({ port: 0, stateDir, logFile: join(stateDir, 'other.log') });
+    const other = await startFixtureSite({ port: 0, stateDir, logFile: scratchLog() });
     const response = await fetch(`${other.url}?endless=1`);
     await response.body!.getReader().read();
     await other.close();
   });
 
   it('refuses a port in use', async () => {
-    const other = await startFixtureSite({ port: 0, stateDir, logFile: join(stateDir, 'other.log') });
+    const other = await startFixtureSite({ port: 0, stateDir, logFile: scratchLog() });
     try {
       await expect(startFixtureSite({ port: other.port, stateDir })).rejects.toThrow(/EADDRINUSE/);
     } finally {
