@@ -120,6 +120,37 @@ try {
   await shoot('settings-pure-white', { theme: 'pureWhite', accent: 6 }, async (page) => {
     await page.getByRole('button', { name: 'Settings' }).click();
   });
+
+  // Each tab page in each theme.
+  const savedSeries = [
+    { title: 'Night Orchard', link: 'category/night-orchard/', tags: ['Horror', 'Sci-Fi', 'Mystery'] },
+    { title: 'Distant Legion 007', link: 'distant-legion-007/', tags: ['Action', 'Superhero'] },
+  ];
+  const openTab = (label) => async (page) => {
+    await page.evaluate((list) => localStorage.setItem('comic_favs_v2', JSON.stringify(list)), savedSeries);
+    await page.reload();
+    await page.waitForSelector('.app-shell');
+    await page.locator('.shell-sidebar').getByRole('button', { name: label }).click();
+  };
+  const tabPages = [
+    ['home', waitForCovers],
+    ['search', async (page) => {
+      await openTab('Search')(page);
+      await page.locator('.shell-search-input').fill('legion');
+      await page.locator('.shell-search-input').press('Enter');
+      await waitForCovers(page);
+      await page.waitForTimeout(2500);
+    }],
+    ['favourites', openTab('Favourites')],
+    ['settings', openTab('Settings')],
+  ];
+  const themes = [['soft-dark', 'default'], ['pure-black', 'pureBlack'], ['pure-white', 'pureWhite']];
+  mkdirSync(join(outDir, 'pages'), { recursive: true });
+  for (const [name, act] of tabPages) {
+    for (const [themeName, theme] of themes) {
+      await shoot(`pages/${name}-${themeName}`, { theme, accent: 5 }, act);
+    }
+  }
 } finally {
   await browser.close();
   server.close();
