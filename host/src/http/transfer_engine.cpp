@@ -1,0 +1,597 @@
+#include "http/transfer_engine.hpp"
+
+#include <algorithm>
+#include <array>
+#include <deque>
+#include <optional>
+
+#include "http/base64.hpp"
+#include "http/reason_phrases.hpp"
+
+namespace inkvoyage::http {
+
+struct Transfer {
+  TransferEngine *engine = nullptr;
+  std::uint64_t request_id = 0;
+  std::uint64_t body_id = 0;
+  std::string url; // as the interface gave it
+  // Declared before `easy`, which refers to both and so must be cleaned up first.
+  CurlUrl checked_url;
+  CurlSlist header_list;
+  CurlEasy easy;
+  std::array<char, CURL_ERROR_SIZE> error{};
+
+  // Worker only: the header block being received.
+  std::vector<std::pair<std::string, std::string>> block;
+  bool block_sets_cookie = false;
+  std::string refusal; // a redirect that left the scope
+  bool announced = false; // headers_complete has run
+
+  // Guarded by the engine's mutex.
+  bool started = false;
+  bool headers_sent = false;
+  bool cancelled = false;
+  bool done = false;
+  bool paused = false;
+  std::optional<Reply> send_reply;
+  std::string buffer;
+  std::optional<std::string> failure;
+  std::deque<Reply> reads;
+};
+
+namespace {
+
+constexpr const char *stopped_text = "the HTTP client has stopped";
+
+std::string lower(std::string_view text) {
+  std::string out(text);
+  for (char &c : out) {
+    if (c >= 'A' && c <= 'Z') {
+      c = static_cast<char>(c - 'A' + 'a');
+    }
+  }
+  return out;
+}
+
+std::string_view trim(std::string_view text) {
+  const auto space = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; };
+  while (!text.empty() && space(text.front())) {
+    text.remove_prefix(1);
+  }
+  while (!text.empty() && space(text.back())) {
+    text.remove_suffix(1);
+  }
+  return text;
+}
+
+// Failures while setting up the connection: resolution, connecting, TLS, the connect timeout
+// (the only time limit a transfer has).
+bool is_sending_failure(CURLcode code) {
+  switch (code) {
+  case CURLE_COULDNT_RESOLVE_PROXY:
+  case CURLE_COULDNT_RESOLVE_HOST:
+  case CURLE_COULDNT_CONNECT:
+  case CURLE_OPERATION_TIMEDOUT:
+  case CURLE_SSL_CONNECT_ERROR:
+  case CURLE_PEER_FAILED_VERIFICATION:
+  case CURLE_SSL_CERTPROBLEM:
+  case CURLE_SSL_CIPHER:
+  case CURLE_SSL_CACERT_BADFILE:
+  case CURLE_SSL_ISSUER_ERROR:
+  case CURLE_SSL_PINNEDPUBKEYNOTMATCH:
+  case CURLE_SSL_INVALIDCERTSTATUS:
+  case CURLE_SSL_CRL_BADFILE:
+  case CURLE_SSL_ENGINE_NOTFOUND:
+  case CURLE_SSL_ENGINE_SETFAILED:
+  case CURLE_SSL_ENGINE_INITFAILED:
+  case CURLE_USE_SSL_FAILED:
+    return true;
+  default:
+    return false;
+  }
+}
+
+std::string piece_text(std::string_view piece) {
+  std::string bytes;
+  bytes.reserve(piece.size() + 1);
+  bytes.append(piece);
+  bytes.push_back('\0');
+  return base64_encode(bytes);
+}
+
+const std::string &end_text() {
+  static const std::string text = base64_encode(std::string_view("\x01", 1));
+  return text;
+}
+
+} // namespace
+
+// ---- set-up and the worker loop ----
+
+TransferEngine::TransferEngine(EngineOptions options, RequestScope scope, CookieJar &jar,
+                               MainThreadPoster post)
+    : options_(std::move(options)), scope_(std::move(scope)), jar_(jar), post_(std::move(post)) {}
+
+Result<std::unique_ptr<TransferEngine>> TransferEngine::start(EngineOptions options,
+                                                              RequestScope scope, CookieJar &jar,
+                                                              MainThreadPoster post) {
+  std::unique_ptr<TransferEngine> engine(
+      new TransferEngine(std::move(options), std::move(scope), jar, std::move(post)));
+  engine->multi_.reset(curl_multi_init());
+  if (!engine->multi_) {
+    return Error{"cannot create the HTTP client"};
+  }
+  engine->worker_ = std::thread([raw = engine.get()] { raw->run(); });
+  return engine;
+}
+
+TransferEngine::~TransferEngine() {
+  {
+    std::lock_guard guard(mutex_);
+    stopping_ = true;
+  }
+  curl_multi_wakeup(multi_.get());
+  if (worker_.joinable()) {
+    worker_.join();
+  }
+}
+
+void TransferEngine::queue(Op op, std::shared_ptr<Transfer> transfer) {
+  ops_.emplace_back(op, std::move(transfer));
+  curl_multi_wakeup(multi_.get());
+}
+
+void TransferEngine::run() {
+  std::vector<std::pair<Op, std::shared_ptr<Transfer>>> ops;
+  for (;;) {
+    {
+      std::lock_guard guard(mutex_);
+      if (stopping_) {
+        break;
+      }
+      ops.swap(ops_);
+    }
+    // Applied without the lock: resuming a transfer may deliver data into on_body at once.
+    for (auto &[op, transfer] : ops) {
+      apply(op, transfer);
+    }
+    ops.clear();
+
+    int running = 0;
+    curl_multi_perform(multi_.get(), &running);
+    int left = 0;
+    while (CURLMsg *message = curl_multi_info_read(multi_.get(), &left)) {
+      if (message->msg != CURLMSG_DONE) {
+        continue;
+      }
+      auto found = active_.find(message->easy_handle);
+      if (found == active_.end()) {
+        continue;
+      }
+      auto transfer = found->second;
+      const CURLcode code = message->data.result;
+      curl_multi_remove_handle(multi_.get(), transfer->easy.get());
+      active_.erase(found);
+      finish(transfer, code);
+    }
+    curl_multi_poll(multi_.get(), nullptr, 0, 1000, nullptr);
+  }
+  stop_all();
+}
+
+void TransferEngine::apply(Op op, const std::shared_ptr<Transfer> &transfer) {
+  CURL *easy = transfer->easy.get();
+  switch (op) {
+  case Op::start: {
+    bool cancelled = false;
+    {
+      std::lock_guard guard(mutex_);
+      cancelled = transfer->cancelled;
+    }
+    if (!cancelled && curl_multi_add_handle(multi_.get(), easy) == CURLM_OK) {
+      active_.emplace(easy, transfer);
+    } else if (!cancelled) {
+      finish(transfer, CURLE_OUT_OF_MEMORY);
+    }
+    break;
+  }
+  case Op::resume:
+    if (active_.contains(easy)) {
+      curl_easy_pause(easy, CURLPAUSE_CONT);
+    }
+    break;
+  case Op::remove:
+    if (active_.erase(easy) > 0) {
+      curl_multi_remove_handle(multi_.get(), easy);
+    }
+    break;
+  }
+}
+
+void TransferEngine::stop_all() {
+  for (auto &[easy, transfer] : active_) {
+    curl_multi_remove_handle(multi_.get(), easy);
+  }
+  active_.clear();
+  std::vector<Reply> orphans;
+  {
+    std::lock_guard guard(mutex_);
+    for (auto *map : {&requests_, &bodies_}) {
+      for (auto &[id, transfer] : *map) {
+        if (transfer->send_reply) {
+          orphans.push_back(std::move(*transfer->send_reply));
+        }
+        for (auto &read : transfer->reads) {
+          orphans.push_back(std::move(read));
+        }
+      }
+      map->clear();
+    }
+    ops_.clear();
+  }
+  for (auto &reply : orphans) {
+    post_([reply = std::move(reply)] { reply(Error{stopped_text}); });
+  }
+}
+
+// ---- main-thread operations ----
+
+Result<std::uint64_t> TransferEngine::prepare(RequestSpec spec) {
+  auto transfer = std::make_shared<Transfer>();
+  transfer->engine = this;
+  transfer->url = std::move(spec.url);
+  transfer->checked_url = std::move(spec.checked_url);
+  transfer->easy.reset(curl_easy_init());
+  CURL *easy = transfer->easy.get();
+  if (easy == nullptr) {
+    return Error{"cannot create a request"};
+  }
+
+  curl_slist *list = nullptr;
+  bool ok = true;
+  const auto add = [&](const std::string &line) {
+    curl_slist *next = curl_slist_append(list, line.c_str());
+    ok = ok && next != nullptr;
+    if (next != nullptr) {
+      list = next;
+    }
+  };
+  for (const auto &[name, value] : spec.headers) {
+    // "Name;" is curl's way of sending a header with an empty value.
+    add(value.empty() ? name + ";" : name + ": " + value);
+  }
+  add("Origin: " + options_.origin);
+  transfer->header_list.reset(list);
+
+  const auto set = [&](CURLoption option, auto value) {
+    ok = ok && curl_easy_setopt(easy, option, value) == CURLE_OK;
+  };
+  set(CURLOPT_CURLU, transfer->checked_url.get());
+  set(CURLOPT_PROTOCOLS_STR, "https");
+  set(CURLOPT_REDIR_PROTOCOLS_STR, "https");
+  set(CURLOPT_FOLLOWLOCATION, 1L);
+  set(CURLOPT_MAXREDIRS, 10L);
+  set(CURLOPT_CONNECTTIMEOUT_MS, spec.connect_timeout_ms);
+  set(CURLOPT_NOSIGNAL, 1L);
+  set(CURLOPT_HTTP_CONTENT_DECODING, 0L);
+  set(CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L);
+  set(CURLOPT_HTTPHEADER, transfer->header_list.get());
+  set(CURLOPT_ERRORBUFFER, transfer->error.data());
+  set(CURLOPT_HEADERFUNCTION, &header_callback);
+  set(CURLOPT_HEADERDATA, transfer.get());
+  set(CURLOPT_WRITEFUNCTION, &write_callback);
+  set(CURLOPT_WRITEDATA, transfer.get());
+  if (!options_.ca_file.empty()) {
+    set(CURLOPT_CAINFO, options_.ca_file.c_str());
+  }
+  if (spec.method == "GET") {
+    set(CURLOPT_HTTPGET, 1L);
+  } else if (spec.method == "HEAD") {
+    set(CURLOPT_NOBODY, 1L);
+  } else {
+    set(CURLOPT_CUSTOMREQUEST, spec.method.c_str());
+  }
+  ok = ok && jar_.attach(easy);
+  if (!ok) {
+    return Error{"cannot set up the request for " + transfer->url};
+  }
+
+  std::lock_guard guard(mutex_);
+  transfer->request_id = next_id_++;
+  requests_.emplace(transfer->request_id, transfer);
+  return transfer->request_id;
+}
+
+void TransferEngine::send(std::uint64_t request_id, Reply reply) {
+  std::unique_lock guard(mutex_);
+  auto found = requests_.find(request_id);
+  if (found == requests_.end()) {
+    guard.unlock();
+    reply(Error{"http_send: no request with id " + std::to_string(request_id)});
+    return;
+  }
+  auto &transfer = found->second;
+  if (transfer->started) {
+    guard.unlock();
+    reply(Error{"http_send: request " + std::to_string(request_id) + " was already sent"});
+    return;
+  }
+  transfer->started = true;
+  transfer->send_reply = std::move(reply);
+  queue(Op::start, transfer);
+}
+
+void TransferEngine::read_body(std::uint64_t body_id, Reply reply) {
+  std::unique_lock guard(mutex_);
+  auto found = bodies_.find(body_id);
+  if (found == bodies_.end()) {
+    guard.unlock();
+    reply(Error{"http_read_body: no open body with id " + std::to_string(body_id)});
+    return;
+  }
+  auto transfer = found->second;
+  if (!transfer->buffer.empty()) {
+    std::string piece;
+    piece.swap(transfer->buffer);
+    if (transfer->paused) {
+      transfer->paused = false;
+      queue(Op::resume, transfer);
+    }
+    guard.unlock();
+    reply(nlohmann::json(piece_text(piece)));
+    return;
+  }
+  if (transfer->done) {
+    bodies_.erase(found);
+    guard.unlock();
+    if (transfer->failure) {
+      reply(Error{*transfer->failure});
+    } else {
+      reply(nlohmann::json(end_text()));
+    }
+    return;
+  }
+  transfer->reads.push_back(std::move(reply));
+}
+
+Result<Unit> TransferEngine::cancel(std::uint64_t request_id) {
+  std::unique_lock guard(mutex_);
+  auto found = requests_.find(request_id);
+  if (found == requests_.end()) {
+    return Error{"http_cancel: no request with id " + std::to_string(request_id)};
+  }
+  auto transfer = found->second;
+  requests_.erase(found);
+  transfer->cancelled = true;
+  std::optional<Reply> pending = std::move(transfer->send_reply);
+  transfer->send_reply.reset();
+  if (transfer->started) {
+    queue(Op::remove, transfer);
+  }
+  guard.unlock();
+  if (pending) {
+    (*pending)(Error{"request cancelled"});
+  }
+  return Unit{};
+}
+
+Result<Unit> TransferEngine::cancel_body(std::uint64_t body_id) {
+  std::unique_lock guard(mutex_);
+  auto found = bodies_.find(body_id);
+  if (found == bodies_.end()) {
+    return Error{"http_cancel_body: no open body with id " + std::to_string(body_id)};
+  }
+  auto transfer = found->second;
+  bodies_.erase(found);
+  transfer->cancelled = true;
+  auto reads = std::move(transfer->reads);
+  transfer->reads.clear();
+  if (!transfer->done) {
+    queue(Op::remove, transfer);
+  }
+  guard.unlock();
+  for (auto &read : reads) {
+    read(Error{"body read cancelled"});
+  }
+  return Unit{};
+}
+
+// ---- worker side: curl's callbacks and completion ----
+
+size_t TransferEngine::header_callback(char *data, size_t size, size_t count, void *user) {
+  auto *transfer = static_cast<Transfer *>(user);
+  return transfer->engine->on_header(*transfer, std::string_view(data, size * count));
+}
+
+size_t TransferEngine::write_callback(char *data, size_t size, size_t count, void *user) {
+  auto *transfer = static_cast<Transfer *>(user);
+  return transfer->engine->on_body(*transfer, data, size * count);
+}
+
+size_t TransferEngine::on_header(Transfer &transfer, std::string_view raw) {
+  const std::string_view line = trim(raw);
+  if (!line.empty()) {
+    if (line.starts_with("HTTP/")) {
+      transfer.block.clear();
+      transfer.block_sets_cookie = false;
+    } else if ((raw.front() == ' ' || raw.front() == '\t') && !transfer.block.empty()) {
+      transfer.block.back().second += ' ';
+      transfer.block.back().second += line;
+    } else if (auto colon = line.find(':'); colon != std::string_view::npos) {
+      std::string name = lower(trim(line.substr(0, colon)));
+      transfer.block_sets_cookie = transfer.block_sets_cookie || name == "set-cookie";
+      transfer.block.emplace_back(std::move(name), std::string(trim(line.substr(colon + 1))));
+    }
+    return raw.size();
+  }
+
+  // The blank line that ends a header block: every cookie of the block is in the jar now.
+  if (transfer.block_sets_cookie) {
+    transfer.block_sets_cookie = false;
+    (void)jar_.save();
+  }
+  long status = 0;
+  curl_easy_getinfo(transfer.easy.get(), CURLINFO_RESPONSE_CODE, &status);
+  if (status < 200) {
+    return raw.size(); // an interim response; the real one follows
+  }
+  if (status >= 300 && status < 400 && status != 304) {
+    auto location = std::find_if(transfer.block.begin(), transfer.block.end(),
+                                 [](const auto &header) { return header.first == "location"; });
+    if (location != transfer.block.end()) {
+      char *from = nullptr;
+      curl_easy_getinfo(transfer.easy.get(), CURLINFO_EFFECTIVE_URL, &from);
+      auto target = scope_.admit_redirect(from != nullptr ? from : "", location->second);
+      if (!target.ok()) {
+        transfer.refusal = target.error();
+        return 0; // stops the transfer before the redirect is followed
+      }
+      return raw.size(); // curl follows it
+    }
+  }
+  headers_complete(transfer);
+  return raw.size();
+}
+
+void TransferEngine::headers_complete(Transfer &transfer) {
+  if (transfer.announced) {
+    return;
+  }
+  transfer.announced = true;
+  long status = 0;
+  char *final_url = nullptr;
+  curl_easy_getinfo(transfer.easy.get(), CURLINFO_RESPONSE_CODE, &status);
+  curl_easy_getinfo(transfer.easy.get(), CURLINFO_EFFECTIVE_URL, &final_url);
+
+  std::unique_lock guard(mutex_);
+  if (transfer.headers_sent) {
+    return;
+  }
+  transfer.headers_sent = true;
+  auto found = requests_.find(transfer.request_id);
+  if (found == requests_.end() || transfer.cancelled || !transfer.send_reply) {
+    return;
+  }
+  auto shared = found->second;
+  requests_.erase(found);
+  shared->body_id = next_id_++;
+  bodies_.emplace(shared->body_id, shared);
+
+  nlohmann::json headers = nlohmann::json::array();
+  for (const auto &[name, value] : transfer.block) {
+    headers.push_back(nlohmann::json::array({name, value}));
+  }
+  nlohmann::json response = {
+      {"status", status},
+      {"statusText", std::string(reason_phrase(status))},
+      {"url", final_url != nullptr ? std::string(final_url) : transfer.url},
+      {"headers", std::move(headers)},
+      {"rid", shared->body_id},
+  };
+  Reply reply = std::move(*transfer.send_reply);
+  transfer.send_reply.reset();
+  limit_open_bodies();
+  guard.unlock();
+  post_([reply = std::move(reply), response = std::move(response)]() mutable {
+    reply(std::move(response));
+  });
+}
+
+void TransferEngine::limit_open_bodies() {
+  while (bodies_.size() > options_.max_open_bodies) {
+    std::shared_ptr<Transfer> oldest;
+    for (auto &[id, transfer] : bodies_) {
+      if (transfer->reads.empty() && (!oldest || id < oldest->body_id)) {
+        oldest = transfer;
+      }
+    }
+    if (!oldest) {
+      return;
+    }
+    bodies_.erase(oldest->body_id);
+    oldest->cancelled = true;
+    if (!oldest->done) {
+      queue(Op::remove, oldest);
+    }
+  }
+}
+
+size_t TransferEngine::on_body(Transfer &transfer, const char *data, size_t size) {
+  headers_complete(transfer);
+  std::unique_lock guard(mutex_);
+  if (transfer.cancelled) {
+    return 0;
+  }
+  if (transfer.buffer.size() >= options_.body_buffer_limit) {
+    transfer.paused = true;
+    return CURL_WRITEFUNC_PAUSE;
+  }
+  transfer.buffer.append(data, size);
+  if (!transfer.reads.empty()) {
+    Reply reply = std::move(transfer.reads.front());
+    transfer.reads.pop_front();
+    std::string piece;
+    piece.swap(transfer.buffer);
+    guard.unlock();
+    post_([reply = std::move(reply), text = piece_text(piece)] { reply(nlohmann::json(text)); });
+  }
+  return size;
+}
+
+void TransferEngine::finish(const std::shared_ptr<Transfer> &transfer, CURLcode code) {
+  std::optional<std::string> failure;
+  if (code == CURLE_OK) {
+    headers_complete(*transfer); // a response whose header block never reached on_header
+  } else if (!transfer->refusal.empty()) {
+    failure = transfer->refusal;
+  } else if (code == CURLE_TOO_MANY_REDIRECTS) {
+    failure = "error following redirect for url (" + transfer->url + ")";
+  } else if (is_sending_failure(code) && !transfer->headers_sent) {
+    failure = "error sending request for url (" + transfer->url + ")";
+  } else if (transfer->error[0] != '\0') {
+    failure = std::string(transfer->error.data());
+  } else {
+    failure = curl_easy_strerror(code);
+  }
+
+  std::vector<std::pair<Reply, Result<nlohmann::json>>> replies;
+  {
+    std::lock_guard guard(mutex_);
+    transfer->done = true;
+    if (transfer->cancelled) {
+      return;
+    }
+    if (!transfer->headers_sent || transfer->send_reply) {
+      // Failed before any response arrived.
+      transfer->headers_sent = true;
+      requests_.erase(transfer->request_id);
+      if (transfer->send_reply) {
+        replies.emplace_back(std::move(*transfer->send_reply), Error{failure.value_or(stopped_text)});
+        transfer->send_reply.reset();
+      }
+    } else {
+      transfer->failure = failure;
+      while (!transfer->reads.empty()) {
+        Reply read = std::move(transfer->reads.front());
+        transfer->reads.pop_front();
+        if (!transfer->buffer.empty()) {
+          std::string piece;
+          piece.swap(transfer->buffer);
+          replies.emplace_back(std::move(read), nlohmann::json(piece_text(piece)));
+          continue;
+        }
+        bodies_.erase(transfer->body_id);
+        if (failure) {
+          replies.emplace_back(std::move(read), Error{*failure});
+        } else {
+          replies.emplace_back(std::move(read), nlohmann::json(end_text()));
+        }
+      }
+    }
+  }
+  for (auto &[reply, value] : replies) {
+    post_([reply = std::move(reply), value = std::move(value)]() mutable { reply(std::move(value)); });
+  }
+}
+
+} // namespace inkvoyage::http

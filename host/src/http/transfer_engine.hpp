@@ -1,0 +1,94 @@
+#pragma once
+// Runs the HTTP client's transfers: one worker thread drives a curl multi handle; the main thread
+// starts, reads and cancels through the methods below, and every reply that completes on the
+// worker is posted back to the main thread.
+
+#include <condition_variable>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+#include "bridge/command.hpp"
+#include "http/cookie_jar.hpp"
+#include "http/curl_handles.hpp"
+#include "http/request_scope.hpp"
+
+namespace inkvoyage::http {
+
+struct RequestSpec {
+  std::string method;            // upper-case token
+  std::string url;               // as given, for messages
+  CurlUrl checked_url;           // the handle the scope admitted
+  std::vector<std::pair<std::string, std::string>> headers; // already filtered
+  long connect_timeout_ms = 0;   // 0: curl's default
+};
+
+struct EngineOptions {
+  std::string origin;
+  std::string ca_file;
+  // Unread bytes a body may hold before its transfer is paused.
+  size_t body_buffer_limit = 1024 * 1024;
+  // Bodies the interface has not finished or cancelled that are kept; beyond this the oldest idle
+  // one is released, so responses nobody reads cannot pile up for the whole run.
+  size_t max_open_bodies = 64;
+};
+
+struct Transfer;
+
+class TransferEngine {
+public:
+  static Result<std::unique_ptr<TransferEngine>> start(EngineOptions options, RequestScope scope,
+                                                       CookieJar &jar, MainThreadPoster post);
+  ~TransferEngine();
+  TransferEngine(const TransferEngine &) = delete;
+  TransferEngine &operator=(const TransferEngine &) = delete;
+
+  // Main thread only. Each reply is called exactly once, here or later through the poster.
+  Result<std::uint64_t> prepare(RequestSpec spec);
+  void send(std::uint64_t request_id, Reply reply);
+  void read_body(std::uint64_t body_id, Reply reply);
+  Result<Unit> cancel(std::uint64_t request_id);
+  Result<Unit> cancel_body(std::uint64_t body_id);
+
+private:
+  enum class Op { start, resume, remove };
+
+  TransferEngine(EngineOptions options, RequestScope scope, CookieJar &jar, MainThreadPoster post);
+  void run();
+  void queue(Op op, std::shared_ptr<Transfer> transfer);
+  void apply(Op op, const std::shared_ptr<Transfer> &transfer);
+  void finish(const std::shared_ptr<Transfer> &transfer, CURLcode code);
+  void stop_all();
+  void limit_open_bodies(); // with the mutex held
+
+  // curl's callbacks, on the worker.
+  static size_t header_callback(char *data, size_t size, size_t count, void *user);
+  static size_t write_callback(char *data, size_t size, size_t count, void *user);
+  size_t on_header(Transfer &transfer, std::string_view line);
+  size_t on_body(Transfer &transfer, const char *data, size_t size);
+  void headers_complete(Transfer &transfer);
+
+  EngineOptions options_;
+  RequestScope scope_;
+  CookieJar &jar_;
+  MainThreadPoster post_;
+
+  std::mutex mutex_;
+  bool stopping_ = false;
+  std::uint64_t next_id_ = 1;
+  std::unordered_map<std::uint64_t, std::shared_ptr<Transfer>> requests_;
+  std::unordered_map<std::uint64_t, std::shared_ptr<Transfer>> bodies_;
+  std::vector<std::pair<Op, std::shared_ptr<Transfer>>> ops_;
+
+  // Worker only.
+  CurlMulti multi_;
+  std::unordered_map<CURL *, std::shared_ptr<Transfer>> active_;
+  std::thread worker_;
+};
+
+} // namespace inkvoyage::http
