@@ -1,3 +1,4 @@
+import type { ComponentChildren } from 'preact';
 import { appVersion } from '../../config';
 import { accentPalette, themeChoices } from '../../library';
 import type { ThemeId } from '../../library/types';
@@ -10,7 +11,7 @@ const themeVariant: Record<ThemeId, string> = {
   pureWhite: 'shell-theme-pure-white',
 };
 
-function Section({ label, children }: { label: string; children: preact.ComponentChildren }) {
+function Section({ label, children }: { label: string; children: ComponentChildren }) {
   return (
     <section class="shell-settings-section">
       <h2 class="shell-settings-label">{label}</h2>
