@@ -25,8 +25,13 @@ export function ReaderView({ title, images, slug, onBack, onRecordRead }: Reader
     onRecordRead();
   }, [slug, images.length, onRecordRead]);
 
+  // Another issue in the same view starts at the top too, without the smooth scroll the column
+  // otherwise uses.
   useLayoutEffect(() => {
-    if (scroller.current) scroller.current.scrollTop = 0;
+    const column = scroller.current;
+    if (!column) return;
+    if (typeof column.scrollTo === 'function') column.scrollTo({ top: 0, behavior: 'instant' });
+    else column.scrollTop = 0;
   }, [slug]);
 
   return (
