@@ -1,7 +1,7 @@
 import { beforeAll, describe, expect, inject, it } from 'vitest';
 import { spawn } from 'node:child_process';
 import { X509Certificate, randomUUID } from 'node:crypto';
-import { mkdtempSync, readFileSync, statSync } from 'node:fs';
+import { mkdtempSync, readFileSync, readdirSync, statSync } from 'node:fs';
 import { createServer } from 'node:net';
 import { tmpdir } from 'node:os';
 import { dirname, join } from 'node:path';
@@ -58,6 +58,21 @@ describe('certificates', () => {
     expect(server.verify(ca.publicKey)).toBe(true);
     expect(server.checkIP('127.0.0.1')).toBe('127.0.0.1');
     expect(server.checkHost('localhost')).toBe('localhost');
+  });
+
+  it('agrees on one set when several processes start on an empty directory at once', async () => {
+    const dir = mkdtempSync(join(tmpdir(), 'fixture-race-'));
+    const script = `import(${JSON.stringify(join(__dirname, 'certs.mjs'))}).then((m) => m.ensureCertificates(${JSON.stringify(dir)}))`;
+    const codes = await Promise.all(
+      [1, 2, 3, 4].map(
+        () => new Promise((done) => spawn(process.execPath, ['--input-type=module', '-e', script]).on('exit', done)),
+      ),
+    );
+    expect(codes).toEqual([0, 0, 0, 0]);
+    const ca = new X509Certificate(readFileSync(join(dir, 'ca.pem')));
+    const server = new X509Certificate(readFileSync(join(dir, 'server.pem')));
+    expect(server.verify(ca.publicKey)).toBe(true);
+    expect(readdirSync(dir).sort()).toEqual(['ca.key', 'ca.pem', 'server.key', 'server.pem']);
   });
 
   it('reuses what a directory holds and makes a new set for a new directory', () => {
