@@ -30,6 +30,13 @@ describe('page parsing', () => {
     expect(queryAll(parseHtml(`<!DOCTYPE html>${markup}`), 'ul.list-story')).toHaveLength(0);
   });
 
+  it('searches trees nested far deeper than the call stack', () => {
+    const depth = 30_000;
+    const doc = parseHtml(`${'<span>'.repeat(depth)}<b class="x">found</b>`);
+    expect(queryFirst(doc, 'ul.missing')).toBeNull();
+    expect(queryAll(doc, 'span b.x').map((b) => elementText(b))).toEqual(['found']);
+  });
+
   it('queries beneath the given element only, in document order', () => {
     const doc = parseHtml('<div id="a"><p>1</p><div><p>2</p></div></div><p>3</p>');
     const div = queryFirst(doc, 'div')!;

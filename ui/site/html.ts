@@ -3,7 +3,7 @@
 // The browser's DOMParser is never used: it parses with scripting disabled.
 import { parse } from 'parse5';
 import { adapter } from 'parse5-htmlparser2-tree-adapter';
-import { compile, selectAll, selectOne } from 'css-select';
+import { compile } from 'css-select';
 import { isTag, isText, type AnyNode, type Document, type Element, type ParentNode } from 'domhandler';
 
 export type { Document as HtmlDocument, Element as HtmlElement };
@@ -54,14 +54,33 @@ function query(selector: string, root: Root): CompiledSelector {
   return fn;
 }
 
+// Walks the tree with an explicit stack rather than css-select's own recursive search, so a deeply
+// nested page cannot exhaust the call stack.
+function collect(root: Root, selector: string, firstOnly: boolean): Element[] {
+  const matches = query(selector, root);
+  const found: Element[] = [];
+  const stack: AnyNode[] = [];
+  for (let i = root.children.length - 1; i >= 0; i--) stack.push(root.children[i]!);
+  while (stack.length > 0) {
+    const node = stack.pop()!;
+    if (!isTag(node)) continue;
+    if (matches(node)) {
+      found.push(node);
+      if (firstOnly) break;
+    }
+    for (let i = node.children.length - 1; i >= 0; i--) stack.push(node.children[i]!);
+  }
+  return found;
+}
+
 /** Every element beneath `root` (not `root` itself) that matches, in document order. */
 export function queryAll(root: Root, selector: string): Element[] {
-  return selectAll<AnyNode, Element>(query(selector, root), root);
+  return collect(root, selector, false);
 }
 
 /** The first element beneath `root` that matches, or null. */
 export function queryFirst(root: Root, selector: string): Element | null {
-  return selectOne<AnyNode, Element>(query(selector, root), root);
+  return collect(root, selector, true)[0] ?? null;
 }
 
 /** The decoded attribute value; absent and empty attributes both give undefined. */
