@@ -1,0 +1,47 @@
+// Issue pages: the page images, and the series the issue most likely belongs to.
+import { catalogueBaseUrl } from '../config';
+import { fetchPage } from './fetch-page';
+import { attributeValue, elementText, parseHtml, queryAll } from './html';
+import { normaliseText } from './text';
+import type { SeriesRef } from './types';
+import { absoluteImageUrl, slugFromUrl } from './url';
+
+/** The page images of an issue page, in page order. */
+export function parseIssueImages(html: string): string[] {
+  const sources: string[] = [];
+  for (const image of queryAll(parseHtml(html), 'img')) {
+    const src = attributeValue(image, 'src');
+    if (src !== undefined) sources.push(src);
+  }
+  // The first image of every page is the site's logo.
+  return sources.slice(1).map(absoluteImageUrl);
+}
+
+/**
+ * The series link that best names the page's series. Deeper slugs and longer titles score higher
+ * (ten points per slug part plus one per title code unit); on a tie the earlier link stays.
+ */
+export function findParentSeries(html: string): SeriesRef | null {
+  let best: (SeriesRef & { score: number }) | null = null;
+  for (const anchor of queryAll(parseHtml(html), 'a')) {
+    const href = attributeValue(anchor, 'href');
+    if (href === undefined || !href.includes('category/')) continue;
+    const slug = slugFromUrl(href);
+    if (!slug.startsWith('category/')) continue;
+    const title = normaliseText(elementText(anchor));
+    if (title.length < 2) continue;
+    const score = 10 * slug.split('/').length + title.length;
+    if (best === null || score > best.score) best = { slug, title, score };
+  }
+  return best && { slug: best.slug, title: best.title };
+}
+
+/** Fetches an issue page and yields its page images. */
+export async function loadIssueImages(slug: string): Promise<string[]> {
+  return parseIssueImages(await fetchPage(catalogueBaseUrl + slug));
+}
+
+/** Fetches an issue page and yields its most likely series, or null. */
+export async function resolveParentSeries(slug: string): Promise<SeriesRef | null> {
+  return findParentSeries(await fetchPage(catalogueBaseUrl + slug));
+}
