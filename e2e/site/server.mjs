@@ -222,6 +222,9 @@ export async function startFixtureSite(options = {}) {
       return;
     }
 
+    // Lets an end-to-end test hold a request (say the front page) while it looks at the screen.
+    if (options.beforeAnswer) await options.beforeAnswer(req.url ?? '/');
+
     const delay = intParam(q, 'delay', 0, MAX_WAIT_MS);
     const stall = intParam(q, 'stall', 0, MAX_WAIT_MS);
     const redirect = intParam(q, 'redirect', 0, 1000);
@@ -230,6 +233,10 @@ export async function startFixtureSite(options = {}) {
     const reason = q.get('reason');
     if (reason !== null && !/^[\x20-\x7e]*$/.test(reason)) throw new BadRequest('reason must be printable ASCII');
     const cookies = q.getAll('cookie').map(cookieHeader);
+    const elsewhere = q.get('location');
+    if (elsewhere !== null && !/^https?:\/\/[\x21-\x7e]+$/.test(elsewhere)) {
+      throw new BadRequest('location must be an absolute http or https URL');
+    }
 
     if (delay) await sleep(delay);
     if (flag(q, 'drop')) {
@@ -237,6 +244,12 @@ export async function startFixtureSite(options = {}) {
       return;
     }
     if (cookies.length > 0) res.setHeader('Set-Cookie', cookies);
+    if (elsewhere !== null) {
+      // Lets a client's redirect policy be tested against another host or port.
+      res.writeHead(302, { Location: elsewhere, 'Content-Type': 'text/plain', 'Content-Length': '0' });
+      res.end();
+      return;
+    }
     if (redirect) {
       const next = new URLSearchParams(q);
       if (redirect > 1) next.set('redirect', String(redirect - 1));

@@ -211,6 +211,12 @@ describe('fault knobs', () => {
     expect(paths.at(-1)).toBe(`/forty-winks-001/?probe=${probe}`);
   });
 
+  it('location=URL redirects anywhere given', async () => {
+    const response = await fetch(`${site}?location=${encodeURIComponent('https://127.0.0.2:1/x?y=1')}`, { redirect: 'manual' });
+    expect(response.status).toBe(302);
+    expect(response.headers.get('location')).toBe('https://127.0.0.2:1/x?y=1');
+  });
+
   it('cookie=name=value sets cookies, kept off the redirect targets', async () => {
     const response = await fetch(`${site}?cookie=a=1&cookie=b=two&redirect=1`, { redirect: 'manual' });
     expect(response.headers.getSetCookie()).toEqual(['a=1; Path=/', 'b=two; Path=/']);
@@ -285,7 +291,7 @@ describe('fault knobs', () => {
     controller.abort();
   });
 
-  it.each(['status=abc', 'delay=-1', 'size=99999999999', 'cookie=bad', 'cookie=a=b;c', 'status=42'])(
+  it.each(['status=abc', 'delay=-1', 'size=99999999999', 'cookie=bad', 'cookie=a=b;c', 'status=42', 'location=javascript:x', 'location=%2Fx'])(
     'refuses a malformed knob %s with 400',
     async (knob) => {
       const response = await fetch(`${site}?${knob}`);
