@@ -19,6 +19,8 @@ export interface FixtureSiteOptions {
   host?: string;
   /** Default: access.log in the state directory. */
   logFile?: string;
+  /** Awaited after logging and before answering each page request (path and query as sent). */
+  beforeAnswer?: (path: string) => Promise<void> | void;
 }
 
 export interface FixtureSite {
