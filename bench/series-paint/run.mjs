@@ -1,6 +1,7 @@
 #!/usr/bin/env node
 // Series paint benchmark: time from a 985-issue series page arriving in openTarget to the series
-// view being painted, in Debian's chromium, against the same rows written as static markup.
+// view being painted, in Debian's chromium, against the same rows written as static markup and
+// against the view with every row laid out at once.
 // Usage: node bench/series-paint/run.mjs [--runs N] [--cpu-slowdown F]
 import { join } from 'node:path';
 import { parseArgs } from 'node:util';
@@ -32,21 +33,26 @@ try {
     await page.goto(server.origin + '/');
     await page.waitForFunction(() => 'seriesPaint' in window);
     const view = [];
+    const allRows = [];
     const baseline = [];
     for (let i = 0; i < warmups + runs; i++) {
-      // Interleaved, so drift in the machine's load touches both alike.
+      // Interleaved, so drift in the machine's load touches all three alike.
       const v = await page.evaluate(() => window.seriesPaint.openSeriesView());
+      const a = await page.evaluate(() => window.seriesPaint.openSeriesView(true));
       const b = await page.evaluate(() => window.seriesPaint.openBaseline());
       if (i >= warmups) {
         view.push(v);
+        allRows.push(a);
         baseline.push(b);
       }
     }
     const mv = median(view);
+    const ma = median(allRows);
     const mb = median(baseline);
     console.log(
-      `cpu ×${slowdown}: series view ${fmt(mv)} (max ${fmt(Math.max(...view))}), ` +
-        `static markup ${fmt(mb)}; ratio view / static ${(mv / mb).toFixed(2)}`,
+      `cpu ×${slowdown}: series view ${fmt(mv)} (max ${fmt(Math.max(...view))}); ` +
+        `static markup of the same rows ${fmt(mb)}; view with every row laid out ${fmt(ma)}\n` +
+        `  ratio view / static markup ${(mv / mb).toFixed(2)}, ratio every row laid out / view ${(ma / mv).toFixed(2)}`,
     );
     await page.close();
   }

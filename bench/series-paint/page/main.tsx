@@ -84,9 +84,15 @@ function rowsShown(): number {
   return main.querySelectorAll('.issue-card').length;
 }
 
+// For comparison only: every row laid out and painted up front, as without the view's row skipping.
+const allRowsStyle = document.createElement('style');
+allRowsStyle.textContent = '.issue-grid > li { content-visibility: visible; }';
+
 /** Milliseconds from the series page's content arriving in openTarget to the view being painted. */
-async function openSeriesView(): Promise<number> {
+async function openSeriesView(layoutAllRows = false): Promise<number> {
   await settle();
+  if (layoutAllRows) document.head.append(allRowsStyle);
+  else allRowsStyle.remove();
   let arrived = 0;
   const services = {
     loadPageContent: () =>
@@ -111,6 +117,7 @@ const escapeHtml = (text: string) =>
 /** The same rows as static markup written in one go. */
 async function openBaseline(): Promise<number> {
   await settle();
+  allRowsStyle.remove();
   const data = seriesPage();
   const started = performance.now();
   const rows = data.comics
@@ -133,7 +140,7 @@ async function openBaseline(): Promise<number> {
 
 declare global {
   interface Window {
-    seriesPaint: { openSeriesView(): Promise<number>; openBaseline(): Promise<number> };
+    seriesPaint: { openSeriesView(layoutAllRows?: boolean): Promise<number>; openBaseline(): Promise<number> };
   }
 }
 window.seriesPaint = { openSeriesView, openBaseline };
