@@ -9,7 +9,13 @@ export {
   searchUrl,
   stripLabel,
 } from './listing';
-export { loadPageContent, parseIssueLinks, parseSeriesPage, splitGenres } from './series';
+export {
+  loadPageContent,
+  parseIssueLinks,
+  parseSeriesDetail,
+  parseSeriesPage,
+  splitGenres,
+} from './series';
 export { findParentSeries, loadIssueImages, parseIssueImages, resolveParentSeries } from './issue';
 export {
   findCoverImage,

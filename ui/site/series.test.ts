@@ -1,7 +1,7 @@
 import { beforeEach, describe, expect, it, vi } from 'vitest';
 import { capturedPage } from './captured-pages';
 import { fetchPage } from './fetch-page';
-import { loadPageContent, parseIssueLinks, parseSeriesPage, splitGenres } from './series';
+import { loadPageContent, parseIssueLinks, parseSeriesDetail, parseSeriesPage, splitGenres } from './series';
 
 vi.mock('./fetch-page', () => ({ fetchPage: vi.fn() }));
 const fetchMock = vi.mocked(fetchPage);
@@ -131,7 +131,11 @@ describe('loadPageContent', () => {
     expect(fetchMock.mock.calls).toEqual([[`${base}category/batman/`]]);
     expect(content.type).toBe('series');
     if (content.type !== 'series') return;
-    expect(content.data.genres).toBe('Action, Adventure, Fantasy, Superhero');
+    expect(content.data).toEqual(parseSeriesDetail(capturedPage('series-batman')));
+    expect(content.data).toEqual({
+      ...parseSeriesPage(capturedPage('series-batman')),
+      comics: parseIssueLinks(capturedPage('series-batman')),
+    });
     expect(content.data.comics).toHaveLength(985);
   });
 

@@ -75,6 +75,12 @@ export function parseIssueLinks(html: string): IssueLink[] {
   return issueLinks(parseHtml(html));
 }
 
+/** A whole series page from one parse: its fields and its issue list. */
+export function parseSeriesDetail(html: string): SeriesDetail {
+  const document = parseHtml(html);
+  return { ...seriesFields(document), comics: issueLinks(document) };
+}
+
 /** The tags of a comma-separated genre line, in order, blanks dropped, repeats kept. */
 export function splitGenres(text: string): string[] {
   return text
@@ -88,6 +94,5 @@ export async function loadPageContent(slug: string): Promise<PageContent> {
   if (!slug.startsWith('category/')) {
     return { type: 'issue', data: { images: await loadIssueImages(slug) } };
   }
-  const document = parseHtml(await fetchPage(catalogueBaseUrl + slug));
-  return { type: 'series', data: { ...seriesFields(document), comics: issueLinks(document) } };
+  return { type: 'series', data: parseSeriesDetail(await fetchPage(catalogueBaseUrl + slug)) };
 }
