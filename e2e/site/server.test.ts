@@ -1,7 +1,7 @@
-import { beforeAll, describe, expect, inject, it } from 'vitest';
+import { afterAll, beforeAll, describe, expect, inject, it } from 'vitest';
 import { spawn } from 'node:child_process';
 import { X509Certificate, randomUUID } from 'node:crypto';
-import { mkdtempSync, readFileSync, readdirSync, statSync } from 'node:fs';
+import { mkdtempSync, readFileSync, readdirSync, rmSync, statSync } from 'node:fs';
 import { createServer } from 'node:net';
 import { tmpdir } from 'node:os';
 import { dirname, join } from 'node:path';
@@ -36,7 +36,16 @@ function logged(probe: string): { method: string; path: string; headers: Record<
     .map((line) => JSON.parse(line));
 }
 
-const scratchLog = () => join(mkdtempSync(join(tmpdir(), 'fixture-log-')), 'access.log');
+const scratchDirs: string[] = [];
+const scratchDir = (prefix: string) => {
+  const dir = mkdtempSync(join(tmpdir(), prefix));
+  scratchDirs.push(dir);
+  return dir;
+};
+const scratchLog = () => join(scratchDir('fixture-log-'), 'access.log');
+afterAll(() => {
+  for (const dir of scratchDirs) rmSync(dir, { recursive: true, force: true });
+});
 
 function freePort(): Promise<number> {
   return new Promise((done) => {
@@ -61,7 +70,7 @@ describe('certificates', () => {
   });
 
   it('agrees on one set when several processes start on an empty directory at once', async () => {
-    const dir = mkdtempSync(join(tmpdir(), 'fixture-race-'));
+    const dir = scratchDir('fixture-race-');
     const script = `import(${JSON.stringify(join(__dirname, 'certs.mjs'))}).then((m) => m.ensureCertificates(${JSON.stringify(dir)}))`;
     const codes = await Promise.all(
       [1, 2, 3, 4].map(
@@ -79,7 +88,7 @@ describe('certificates', () => {
     const before = statSync(join(stateDir, 'ca.pem')).mtimeMs;
     ensureCertificates(stateDir);
     expect(statSync(join(stateDir, 'ca.pem')).mtimeMs).toBe(before);
-    const fresh = ensureCertificates(mkdtempSync(join(tmpdir(), 'fixture-certs-')));
+    const fresh = ensureCertificates(scratchDir('fixture-certs-'));
     expect(readFileSync(fresh.caFile, 'utf8')).not.toBe(readFileSync(join(stateDir, 'ca.pem'), 'utf8'));
   });
 });
@@ -363,7 +372,7 @@ describe('running it', () => {
   });
 
   it('starts from the command line, prints "ready", and wait.mjs sees it', async () => {
-    const dir = mkdtempSync(join(tmpdir(), 'fixture-cli-'));
+    const dir = scratchDir('fixture-cli-');
     const child = spawn(process.execPath, [join(__dirname, 'server.mjs'), '--port', String(port), '--state-dir', dir]);
     let out = '';
     child.stdout.on('data', (d) => (out += d));
