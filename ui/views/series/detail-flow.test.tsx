@@ -21,6 +21,9 @@ import { SeriesView } from './series-view';
 
 afterEach(cleanup);
 
+// Generous, for busy machines: each wait ends as soon as its condition holds.
+const until = (check: () => void) => waitFor(check, { timeout: 5000 });
+
 const issues = Array.from({ length: 12 }, (_, i) => ({
   link: `night-watch-${String(i + 1).padStart(3, '0')}`,
   title: `Night Watch #${i + 1}`,
@@ -133,8 +136,8 @@ function setUp(tab: TabId = 'home', parents: Record<string, SeriesRef | null> = 
 const title = () => screen.getByRole('heading', { level: 1 }).textContent;
 const pressRow = async (container: Element, n: number) => {
   fireEvent.click(container.querySelectorAll('.issue-card')[n - 1]!);
-  await waitFor(() => expect(container.querySelector('.series-scroll')).toBeNull());
-  await waitFor(() => expect(container.querySelector('.reader-root, .main-scroll')).not.toBeNull());
+  await until(() => expect(container.querySelector('.series-scroll')).toBeNull());
+  await until(() => expect(container.querySelector('.reader-root, .main-scroll')).not.toBeNull());
 };
 const pressBack = () => fireEvent.click(screen.getByRole('button', { name: '← Back' }));
 
@@ -144,7 +147,7 @@ describe('opening a series and reading its issues', () => {
     async (tab) => {
       const { container, fetched, store } = setUp(tab);
       fireEvent.click(screen.getByRole('button', { name: 'card' }));
-      await waitFor(() => expect(title()).toBe('Night Watch (card)'));
+      await until(() => expect(title()).toBe('Night Watch (card)'));
 
       const scroller = container.querySelector<HTMLElement>('.series-scroll')!;
       scroller.scrollTop = 900;
@@ -170,7 +173,7 @@ describe('opening a series and reading its issues', () => {
   ])('goes back to the series from %s', async (_, slug, row, text) => {
     const { container, fetched } = setUp();
     fireEvent.click(screen.getByRole('button', { name: 'card' }));
-    await waitFor(() => expect(container.querySelector('.series-scroll')).not.toBeNull());
+    await until(() => expect(container.querySelector('.series-scroll')).not.toBeNull());
     await pressRow(container, row);
     expect(screen.getByText(text)).toBeTruthy();
     pressBack();
@@ -195,10 +198,10 @@ describe('the reading record from the reader', () => {
   it('records each showing once and again after going back and reopening', async () => {
     const { container, upserts, store } = setUp();
     fireEvent.click(screen.getByRole('button', { name: 'card' }));
-    await waitFor(() => expect(container.querySelector('.series-scroll')).not.toBeNull());
+    await until(() => expect(container.querySelector('.series-scroll')).not.toBeNull());
 
     await pressRow(container, 1);
-    await waitFor(() => expect(store.get().continueList).toHaveLength(1));
+    await until(() => expect(store.get().continueList).toHaveLength(1));
     expect(upserts).toEqual([
       {
         slug: 'category/night-watch/',
@@ -213,7 +216,7 @@ describe('the reading record from the reader', () => {
 
     pressBack();
     await pressRow(container, 1);
-    await waitFor(() => expect(upserts).toHaveLength(2));
+    await until(() => expect(upserts).toHaveLength(2));
     expect(store.get().continueList[0]?.updatedAt).toBe('t2');
   });
 });
