@@ -13,7 +13,7 @@ type Root = Document | Element;
 /** Parses a whole page as browsers do. Never throws. */
 export function parseHtml(html: string): Document {
   const document = parse(html, { treeAdapter: adapter, scriptingEnabled: true });
-  dropTemplateContents(document);
+  if (/<template/i.test(html)) dropTemplateContents(document);
   return document;
 }
 
