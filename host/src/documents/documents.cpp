@@ -138,7 +138,7 @@ std::string temporary_name(const std::string &file_name) {
   for (int i = 0; i < 10; ++i) {
     suffix += digits[random() % (sizeof(digits) - 1)];
   }
-  return "." + file_name + "." + suffix + ".tmp";
+  return "." + file_name + "." + std::to_string(::getpid()) + "-" + suffix + ".tmp";
 }
 
 } // namespace
@@ -207,9 +207,17 @@ Result<Unit> save(const fs::path &directory, const DocumentKind &kind, std::stri
     return os_error(code);
   }
   const fs::path file = directory / kind.file_name;
-  const fs::path temporary = directory / temporary_name(kind.file_name);
-
-  FileDescriptor fd(::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666));
+  fs::path temporary;
+  int raw_fd = -1;
+  // A name left behind by an earlier, killed process is skipped, never reused.
+  for (int attempt = 0; attempt < 16 && raw_fd < 0; ++attempt) {
+    temporary = directory / temporary_name(kind.file_name);
+    raw_fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (raw_fd < 0 && errno != EEXIST) {
+      break;
+    }
+  }
+  FileDescriptor fd(raw_fd);
   if (!fd.valid()) {
     return os_error(errno);
   }

@@ -1,0 +1,136 @@
+#include "assets/asset_server.hpp"
+
+#include <set>
+
+#include <brotli/encode.h>
+#include <gtest/gtest.h>
+
+#include "assets/content_type.hpp"
+#include "test_support.hpp"
+
+namespace inkvoyage::assets {
+namespace {
+
+namespace fs = std::filesystem;
+
+TEST(EmbeddedFiles, EveryDistFileIsEmbeddedAndDecompressesToItsBytes) {
+  if (INKVOYAGE_TEST_DEV_SERVER) {
+    EXPECT_TRUE(embedded_files().empty());
+    return;
+  }
+  const fs::path dist = INKVOYAGE_TEST_DIST_DIR;
+  ASSERT_TRUE(fs::is_regular_file(dist / "index.html")) << dist;
+  const AssetServer server(embedded_files());
+  std::set<std::string> on_disk;
+  for (const auto &entry : fs::recursive_directory_iterator(dist)) {
+    if (!entry.is_regular_file()) {
+      continue;
+    }
+    const std::string path = "/" + fs::relative(entry.path(), dist).generic_string();
+    on_disk.insert(path);
+    const EmbeddedFile *file = server.find(path);
+    ASSERT_NE(file, nullptr) << path;
+    EXPECT_LT(file->compressed_size, file->original_size + 64) << path;
+    Result<std::string> bytes = decompress(*file);
+    ASSERT_TRUE(bytes.ok()) << bytes.error();
+    EXPECT_EQ(*bytes, testing::read_bytes(entry.path())) << path;
+    EXPECT_EQ(file->content_type, content_type_for(path));
+  }
+  std::set<std::string> embedded;
+  for (const EmbeddedFile &file : embedded_files()) {
+    embedded.insert(std::string(file.path));
+  }
+  EXPECT_EQ(embedded, on_disk);
+  // The build names its script and style with a content hash; both are there.
+  EXPECT_TRUE(std::any_of(embedded.begin(), embedded.end(), [](const std::string &p) {
+    return p.rfind("/assets/index-", 0) == 0 && p.ends_with(".js");
+  }));
+}
+
+// A small table of our own, so the serving rules are tested apart from the real build.
+struct Fixture {
+  std::vector<std::string> storage;
+  std::vector<EmbeddedFile> files;
+
+  Fixture() {
+    const std::pair<const char *, std::string> sources[] = {
+        {"/apple-touch-icon.png", std::string("\x89PNG\r\n\x1a\n", 8)},
+        {"/assets/index-AbC123.css", "body{margin:0}"},
+        {"/assets/index-AbC123.js", "import('./window-x.js');"},
+        {"/assets/inter.woff2", std::string("wOF2\0\0", 6)},
+        {"/icon.svg", "<svg/>"},
+        {"/index.html", "<!doctype html><title>Inkvoyage</title>"},
+    };
+    storage.reserve(std::size(sources));
+    for (const auto &[path, bytes] : sources) {
+      std::string out(BrotliEncoderMaxCompressedSize(bytes.size()) + 16, '\0');
+      std::size_t size = out.size();
+      EXPECT_TRUE(BrotliEncoderCompress(5, BROTLI_DEFAULT_WINDOW, BROTLI_MODE_GENERIC, bytes.size(),
+                                        reinterpret_cast<const std::uint8_t *>(bytes.data()),
+                                        &size, reinterpret_cast<std::uint8_t *>(out.data())));
+      out.resize(size);
+      storage.push_back(std::move(out));
+      files.push_back({path, content_type_for(path),
+                       reinterpret_cast<const unsigned char *>(storage.back().data()), size,
+                       bytes.size()});
+    }
+  }
+};
+
+TEST(AssetServer, ServesStoredPathsWithTheirTypeAndIndexForTheRoot) {
+  Fixture fixture;
+  const AssetServer server(fixture.files);
+  struct Case {
+    const char *path;
+    int status;
+    const char *type;
+    std::string body;
+  };
+  const Case cases[] = {
+      {"", 200, "text/html", "<!doctype html><title>Inkvoyage</title>"},
+      {"/", 200, "text/html", "<!doctype html><title>Inkvoyage</title>"},
+      {"/index.html", 200, "text/html", "<!doctype html><title>Inkvoyage</title>"},
+      {"/?from=start", 200, "text/html", "<!doctype html><title>Inkvoyage</title>"},
+      {"/assets/index-AbC123.js", 200, "text/javascript", "import('./window-x.js');"},
+      {"/assets/index-AbC123.css", 200, "text/css", "body{margin:0}"},
+      {"/assets/inter.woff2", 200, "font/woff2", std::string("wOF2\0\0", 6)},
+      {"/icon.svg", 200, "image/svg+xml", "<svg/>"},
+      {"/apple-touch-icon.png", 200, "image/png", std::string("\x89PNG\r\n\x1a\n", 8)},
+      {"/missing.js", 404, "text/plain", "not found"},
+      {"index.html", 404, "text/plain", "not found"},
+      {"/assets/", 404, "text/plain", "not found"},
+      {"/assets/../index.html", 404, "text/plain", "not found"},
+      {"/INDEX.HTML", 404, "text/plain", "not found"},
+  };
+  for (const Case &c : cases) {
+    const platform::SchemeResponse response = server.serve({"GET", c.path});
+    EXPECT_EQ(response.status, c.status) << c.path;
+    EXPECT_EQ(response.content_type, c.type) << c.path;
+    EXPECT_EQ(response.body, c.body) << c.path;
+    EXPECT_TRUE(response.headers.empty()) << "nothing is added, no content policy: " << c.path;
+  }
+}
+
+TEST(AssetServer, DamagedDataIsAServerErrorNotACrash) {
+  const unsigned char garbage[] = {1, 2, 3, 4, 5, 6, 7, 8};
+  const EmbeddedFile files[] = {{"/index.html", "text/html", garbage, sizeof garbage, 100}};
+  const platform::SchemeResponse response = AssetServer(files).serve({"GET", "/"});
+  EXPECT_EQ(response.status, 500);
+}
+
+TEST(ContentType, FollowsTheExtension) {
+  const std::pair<const char *, const char *> cases[] = {
+      {"/index.html", "text/html"},     {"/a/b.JS", "text/javascript"},
+      {"/x.css", "text/css"},           {"/x.png", "image/png"},
+      {"/x.svg", "image/svg+xml"},      {"/x.woff2", "font/woff2"},
+      {"/x.json", "application/json"},  {"/favicon.ico", "image/vnd.microsoft.icon"},
+      {"/README", "application/octet-stream"}, {"/dir.d/file", "application/octet-stream"},
+      {"/x.unknown", "application/octet-stream"},
+  };
+  for (const auto &[path, type] : cases) {
+    EXPECT_EQ(content_type_for(path), type) << path;
+  }
+}
+
+} // namespace
+} // namespace inkvoyage::assets
