@@ -309,6 +309,7 @@ describe('listing loaders', () => {
     ['   ', `${base}?story=&s=&type=comic`],
     // A lone surrogate has no UTF-8 form; it is sent as U+FFFD instead of failing the search.
     ['x\ud800', `${base}?story=x%EF%BF%BD&s=&type=comic`],
+    ['\udc00\ud83d\ude00\ud800y', `${base}?story=%EF%BF%BD%F0%9F%98%80%EF%BF%BDy&s=&type=comic`],
   ])('searches for %j with one request to %s', async (query, url) => {
     fetchMock.mockResolvedValue(
       '<ul class="list-story"><li><a href="https://readallcomics.com/category/a/">A</a></li></ul>',
