@@ -185,6 +185,12 @@ HttpFacility::~HttpFacility() = default;
 
 Result<std::unique_ptr<HttpFacility>> HttpFacility::create(HttpConfig config,
                                                            MainThreadPoster post) {
+  return create(std::move(config), std::move(post), HttpTuning{});
+}
+
+Result<std::unique_ptr<HttpFacility>> HttpFacility::create(HttpConfig config,
+                                                           MainThreadPoster post,
+                                                           HttpTuning tuning) {
   curl_global_init(CURL_GLOBAL_DEFAULT);
   auto scope = RequestScope::for_site(config.catalogue_url);
   if (!scope.ok()) {
@@ -197,7 +203,7 @@ Result<std::unique_ptr<HttpFacility>> HttpFacility::create(HttpConfig config,
   if (!jar.ok()) {
     return Error{jar.error()};
   }
-  auto engine = TransferEngine::start(EngineOptions{config.origin, config.ca_file}, *scope,
+  auto engine = TransferEngine::start(EngineOptions{config.origin, config.ca_file, tuning}, *scope,
                                       **jar, std::move(post));
   if (!engine.ok()) {
     return Error{engine.error()};

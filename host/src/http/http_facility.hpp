@@ -2,6 +2,8 @@
 // The host's HTTP client as a facility: five bridge commands that start, send, read and cancel
 // requests to the catalogue site, with one persistent cookie jar.
 
+#include <chrono>
+#include <cstddef>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -23,10 +25,23 @@ struct HttpConfig {
   std::string ca_file;
 };
 
+// Limits on what unread bodies may hold; the defaults are the product's.
+struct HttpTuning {
+  // Unread bytes a body may hold before its transfer is paused until the next read.
+  std::size_t body_buffer_limit = 1024 * 1024;
+  // Open bodies beyond this count are released, oldest first, once nobody has read them for
+  // `idle_body_grace`: the interface never reads the body of a failed page, and those must not
+  // pile up for the whole run.
+  std::size_t max_open_bodies = 64;
+  std::chrono::milliseconds idle_body_grace{10000};
+};
+
 class HttpFacility {
 public:
   // Loads the cookie jar and starts the transfer thread. `post` hands work to the main thread.
   static Result<std::unique_ptr<HttpFacility>> create(HttpConfig config, MainThreadPoster post);
+  static Result<std::unique_ptr<HttpFacility>> create(HttpConfig config, MainThreadPoster post,
+                                                      HttpTuning tuning);
 
   // http_fetch, http_send, http_read_body, http_cancel, http_cancel_body.
   std::vector<Command> commands();

@@ -37,6 +37,7 @@ struct Transfer {
   std::string buffer;
   std::optional<std::string> failure;
   std::deque<Reply> reads;
+  std::chrono::steady_clock::time_point touched; // last announced or read
 };
 
 namespace {
@@ -330,6 +331,7 @@ void TransferEngine::read_body(std::uint64_t body_id, Reply reply) {
     return;
   }
   auto transfer = found->second;
+  transfer->touched = std::chrono::steady_clock::now();
   if (!transfer->buffer.empty()) {
     std::string piece;
     piece.swap(transfer->buffer);
@@ -475,6 +477,7 @@ void TransferEngine::headers_complete(Transfer &transfer) {
   auto shared = found->second;
   requests_.erase(found);
   shared->body_id = next_id_++;
+  shared->touched = std::chrono::steady_clock::now();
   bodies_.emplace(shared->body_id, shared);
 
   nlohmann::json headers = nlohmann::json::array();
@@ -498,10 +501,12 @@ void TransferEngine::headers_complete(Transfer &transfer) {
 }
 
 void TransferEngine::limit_open_bodies() {
-  while (bodies_.size() > options_.max_open_bodies) {
+  const auto idle_since = std::chrono::steady_clock::now() - options_.tuning.idle_body_grace;
+  while (bodies_.size() > options_.tuning.max_open_bodies) {
     std::shared_ptr<Transfer> oldest;
     for (auto &[id, transfer] : bodies_) {
-      if (transfer->reads.empty() && (!oldest || id < oldest->body_id)) {
+      if (transfer->reads.empty() && transfer->touched <= idle_since &&
+          (!oldest || transfer->touched < oldest->touched)) {
         oldest = transfer;
       }
     }
@@ -522,7 +527,7 @@ size_t TransferEngine::on_body(Transfer &transfer, const char *data, size_t size
   if (transfer.cancelled) {
     return 0;
   }
-  if (transfer.buffer.size() >= options_.body_buffer_limit) {
+  if (transfer.buffer.size() >= options_.tuning.body_buffer_limit) {
     transfer.paused = true;
     return CURL_WRITEFUNC_PAUSE;
   }

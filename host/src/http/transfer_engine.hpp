@@ -15,6 +15,7 @@
 
 #include "bridge/command.hpp"
 #include "http/cookie_jar.hpp"
+#include "http/http_facility.hpp"
 #include "http/curl_handles.hpp"
 #include "http/request_scope.hpp"
 
@@ -31,11 +32,7 @@ struct RequestSpec {
 struct EngineOptions {
   std::string origin;
   std::string ca_file;
-  // Unread bytes a body may hold before its transfer is paused.
-  size_t body_buffer_limit = 1024 * 1024;
-  // Bodies the interface has not finished or cancelled that are kept; beyond this the oldest idle
-  // one is released, so responses nobody reads cannot pile up for the whole run.
-  size_t max_open_bodies = 64;
+  HttpTuning tuning;
 };
 
 struct Transfer;

@@ -73,7 +73,7 @@ struct Response {
 
 class Client {
 public:
-  explicit Client(HttpConfig config);
+  explicit Client(HttpConfig config, HttpTuning tuning = {});
   ~Client();
 
   // Starts a call; the outcome fills in once the reply arrives.
