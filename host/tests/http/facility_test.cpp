@@ -227,6 +227,43 @@ TEST_F(Facility, ReportsConnectionAndTlsFailuresAsSendingErrors) {
   EXPECT_EQ(untrusted.error(), "error sending request for url (" + site.url + "?empty=1)");
 }
 
+TEST_F(Facility, LimitsOnlyTheSettingUpOfTheConnection) {
+  // A server that accepts the connection but never answers the TLS handshake.
+  int silent = ::socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  ASSERT_EQ(::bind(silent, reinterpret_cast<sockaddr *>(&address), sizeof address), 0);
+  ASSERT_EQ(::listen(silent, 4), 0);
+  socklen_t length = sizeof address;
+  ::getsockname(silent, reinterpret_cast<sockaddr *>(&address), &length);
+  const std::string mute = "https://127.0.0.1:" + std::to_string(ntohs(address.sin_port)) + "/";
+
+  auto config = site_config(site);
+  config.catalogue_url = mute;
+  Client hanging(config);
+  const json args = {{"method", "GET"}, {"url", mute}, {"headers", json::array()},
+                     {"connectTimeout", 300}};
+  auto request = hanging.call("http_fetch", args);
+  ASSERT_TRUE(request.ok()) << request.error();
+  const auto began = std::chrono::steady_clock::now();
+  auto sent = hanging.call("http_send", {{"rid", *request}});
+  ASSERT_FALSE(sent.ok());
+  EXPECT_EQ(sent.error(), "error sending request for url (" + mute + ")");
+  EXPECT_GE(std::chrono::steady_clock::now() - began, 250ms);
+  ::close(silent);
+
+  // Once connected, a slow answer is waited for well past the connect timeout.
+  auto slow = client.call("http_fetch", {{"method", "GET"},
+                                          {"url", site.url + "?delay=1500&empty=1"},
+                                          {"headers", json::array()},
+                                          {"connectTimeout", 300}});
+  ASSERT_TRUE(slow.ok());
+  auto answered = client.call("http_send", {{"rid", *slow}});
+  ASSERT_TRUE(answered.ok()) << answered.error();
+  EXPECT_EQ((*answered)["status"], 200);
+}
+
 TEST_F(Facility, PassesOtherTransferFailuresOnWithCurlsMessage) {
   auto dropped = client.get(site.url + "?drop=1");
   ASSERT_FALSE(dropped.ok());
