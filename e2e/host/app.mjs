@@ -1,0 +1,185 @@
+// The real app for the host journeys: the test build's binary, started by WebKitWebDriver with
+// the automation flag, in per-user folders of its own (empty at the first start), restartable
+// with the same folders, and a few helpers that act and look as a person would.
+import { existsSync, mkdirSync, mkdtempSync, readFileSync, readlinkSync, rmSync, writeFileSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import { join } from 'node:path';
+import { buildDir, until } from './fixture-site.mjs';
+import { descendants, keys, Session, startDriver } from './webdriver.mjs';
+
+export const artifactsDir = join(import.meta.dirname, 'artifacts');
+const sleep = (ms) => new Promise((done) => setTimeout(done, ms));
+
+export function binaryPath() {
+  const binary = join(buildDir(), 'host', 'inkvoyage');
+  if (!existsSync(binary)) throw new Error(`no app binary at ${binary}: build the test configuration first`);
+  return binary;
+}
+
+const INVOKE = `
+  const [cmd, args] = arguments;
+  const done = arguments[arguments.length - 1];
+  window.__INKVOYAGE__.invoke(cmd, args).then(
+    (value) => done({ ok: true, value: value === undefined ? null : value }),
+    (error) => done({ ok: false, error: error instanceof Error ? error.message : String(error) }));`;
+
+// Finds the first element matching a selector whose text contains the given text (any text
+// when none is given) and that is displayed.
+const FIND = `
+  const [selector, text] = arguments;
+  for (const element of document.querySelectorAll(selector)) {
+    if (text !== null && !element.textContent.includes(text)) continue;
+    if (element.getClientRects().length === 0) continue;
+    return element;
+  }
+  return null;`;
+
+/**
+ * Starts the app with empty per-user folders. `seed(folders)` may write files into them first.
+ * The returned object is the running app; `close()` ends it and removes the folders.
+ */
+export async function launchApp({ seed } = {}) {
+  const binary = binaryPath();
+  const home = mkdtempSync(join(tmpdir(), 'inkvoyage-journey-'));
+  const folders = {
+    home,
+    config: join(home, 'config'),
+    cache: join(home, 'cache'),
+    data: join(home, 'data'),
+  };
+  folders.appConfig = join(folders.config, 'io.github.inkvoyage');
+  for (const dir of [folders.config, folders.cache, folders.data]) mkdirSync(dir, { recursive: true });
+  if (seed) seed(folders);
+  const env = {
+    ...process.env,
+    HOME: home,
+    XDG_CONFIG_HOME: folders.config,
+    XDG_CACHE_HOME: folders.cache,
+    XDG_DATA_HOME: folders.data,
+  };
+  // One driver per app: the app inherits the driver's environment, so the folders are its own.
+  const driver = await startDriver({ env });
+  let session = null;
+
+  const appPids = () =>
+    descendants(driver.pid).filter((pid) => {
+      try {
+        return readlinkSync(`/proc/${pid}/exe`) === binary;
+      } catch {
+        return false;
+      }
+    });
+
+  async function start() {
+    session = await Session.create(driver.base, {
+      // Trust the fixture site's self-made certificate for the images the web view loads itself
+      // (the host's own HTTP client trusts the site's CA, built into the test configuration).
+      acceptInsecureCerts: true,
+      'webkitgtk:browserOptions': { binary, args: ['--automation'] },
+    });
+    await until(
+      () => session.execute('return document.readyState === "complete" && !!document.querySelector(".app-shell")'),
+      'the app shell',
+    );
+  }
+
+  const app = {
+    folders,
+    get session() {
+      return session;
+    },
+
+    /** Polls a script (a function body returning a value) until its value is truthy. */
+    waitFor(script, what, timeoutMs = 15000, ...args) {
+      return until(() => session.execute(script, ...args), what, timeoutMs);
+    },
+    run(script, ...args) {
+      return session.execute(script, ...args);
+    },
+    /** A bridge call made from the page: `{ ok, value }` or `{ ok: false, error }`. */
+    invoke(cmd, args = {}) {
+      return session.executeAsync(INVOKE, cmd, args);
+    },
+    /** Waits for a displayed element matching `selector` (holding `text`, when given). */
+    element(selector, text = null, timeoutMs = 15000) {
+      return until(() => session.execute(FIND, selector, text), `${selector} ${text ?? ''}`, timeoutMs);
+    },
+    async click(selector, text = null) {
+      const element = await app.element(selector, text);
+      // The driver does not scroll nested scroll areas by itself; a person would scroll first.
+      await session.execute('arguments[0].scrollIntoView({ block: "center", behavior: "instant" })', element);
+      await session.click(element);
+    },
+    async type(selector, text) {
+      await session.sendKeys(await app.element(selector), text);
+    },
+    async pressEnter(selector) {
+      await session.sendKeys(await app.element(selector), keys.enter);
+    },
+    texts(selector) {
+      return session.execute(
+        'return [...document.querySelectorAll(arguments[0])].map((e) => e.textContent)',
+        selector,
+      );
+    },
+    text(selector) {
+      return session.execute('return document.querySelector(arguments[0])?.textContent ?? null', selector);
+    },
+    count(selector) {
+      return session.execute('return document.querySelectorAll(arguments[0]).length', selector);
+    },
+    localStorage() {
+      return session.execute('return Object.fromEntries(Object.entries(localStorage))');
+    },
+    /** A document in the app's configuration folder, or null when it does not exist. */
+    document(name) {
+      const file = join(folders.appConfig, name);
+      return existsSync(file) ? readFileSync(file, 'utf8') : null;
+    },
+    /** An alert the page raised, if any (none should ever be). */
+    alertText() {
+      return session.alertText();
+    },
+    /** Saves a screenshot of the window under e2e/host/artifacts and returns the PNG. */
+    async screenshot(name) {
+      const png = await session.screenshot();
+      mkdirSync(artifactsDir, { recursive: true });
+      writeFileSync(join(artifactsDir, `${name}.png`), png);
+      return png;
+    },
+    /** Closes the window as a person would and waits for the program to end. */
+    async quit() {
+      if (!session) return;
+      await session.call('DELETE', '/window').catch(() => {});
+      await until(() => appPids().length === 0, 'the app to exit', 10000).catch(() => {});
+      await session.delete().catch(() => {});
+      session = null;
+      for (const pid of appPids()) {
+        try {
+          process.kill(pid, 'SIGKILL');
+        } catch {
+          // already gone
+        }
+      }
+    },
+    /** Quits and starts the app again with the same folders. */
+    async restart() {
+      await app.quit();
+      await sleep(100);
+      await start();
+    },
+    async close() {
+      await app.quit().catch(() => {});
+      await driver.stop();
+      rmSync(home, { recursive: true, force: true });
+    },
+  };
+
+  try {
+    await start();
+  } catch (error) {
+    await app.close();
+    throw error;
+  }
+  return app;
+}
