@@ -60,8 +60,7 @@ std::string base64_decode(const std::string &text) {
   static bool filled = false;
   if (!filled) {
     std::fill(std::begin(table), std::end(table), -1);
-    const std::string alphabet =
-        "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    const std::string alphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
     for (size_t i = 0; i < alphabet.size(); ++i) {
       table[static_cast<unsigned char>(alphabet[i])] = static_cast<int>(i);
     }
@@ -91,8 +90,8 @@ public:
   FacilityClient(const std::string &site, const std::string &ca) {
     const auto jar = std::filesystem::temp_directory_path() /
                      ("inkvoyage-fetch-bench-" + std::to_string(::getpid())) / ".cookies";
-    auto created = http::HttpFacility::create(
-        http::HttpConfig{site, "inkvoyage://app", jar, ca}, queue_.poster());
+    auto created = http::HttpFacility::create(http::HttpConfig{site, "inkvoyage://app", jar, ca},
+                                              queue_.poster());
     if (!created.ok()) {
       std::fprintf(stderr, "%s\n", created.error().c_str());
       std::exit(1);
@@ -201,7 +200,8 @@ int main(int argc, char **argv) {
     }
   }
   if (site.empty() || ca.empty() || path.empty() || bytes == 0 || runs < 1) {
-    std::fprintf(stderr, "usage: fetch_bench --site URL --ca FILE --path PATH --bytes N [--runs N]\n");
+    std::fprintf(stderr,
+                 "usage: fetch_bench --site URL --ca FILE --path PATH --bytes N [--runs N]\n");
     return 2;
   }
   const std::string url = site + path;
@@ -238,7 +238,8 @@ int main(int argc, char **argv) {
   const double l = median(with_libcurl);
   const double p = median(with_program);
   std::printf("page: %s (%zu bytes), %d runs each, median ms\n", path.c_str(), bytes, runs);
-  std::printf("  facility (fetch+send+%zu reads, base64 decoded, joined): %8.2f ms\n", pieces + 1, f);
+  std::printf("  facility (fetch+send+%zu reads, base64 decoded, joined): %8.2f ms\n", pieces + 1,
+              f);
   std::printf("  libcurl in-process, reused connection:                %8.2f ms\n", l);
   std::printf("  curl program, new process and connection:             %8.2f ms\n", p);
   std::printf("ratio facility / libcurl:      %.2f (median of paired runs %.2f)\n", f / l,

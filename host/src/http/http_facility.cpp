@@ -15,8 +15,8 @@ namespace {
 using nlohmann::json;
 
 Error bad_argument(std::string_view command, std::string_view name, std::string_view problem) {
-  return Error{"invalid argument `" + std::string(name) + "` for command `" +
-               std::string(command) + "`: " + std::string(problem)};
+  return Error{"invalid argument `" + std::string(name) + "` for command `" + std::string(command) +
+               "`: " + std::string(problem)};
 }
 
 // The member `name` of `args`, or an error naming it and the command.
@@ -112,7 +112,8 @@ Result<HeaderList> headers_arg(const json &args) {
     auto text = pair[1].get<std::string>();
     // Surrounding whitespace is not part of a header value.
     const auto edge = text.find_first_not_of(" \t");
-    text = edge == std::string::npos ? "" : text.substr(edge, text.find_last_not_of(" \t") - edge + 1);
+    text =
+        edge == std::string::npos ? "" : text.substr(edge, text.find_last_not_of(" \t") - edge + 1);
     if (!is_valid_header(name, text)) {
       return bad_argument("http_fetch", "headers", "invalid header " + json(name).dump());
     }
@@ -170,8 +171,8 @@ struct HttpFacility::Impl {
     if (!checked.ok()) {
       return reply(Error{checked.error()});
     }
-    auto id = engine->prepare(RequestSpec{std::move(*method), std::move(*url),
-                                          std::move(*checked), std::move(*headers), *timeout});
+    auto id = engine->prepare(RequestSpec{std::move(*method), std::move(*url), std::move(*checked),
+                                          std::move(*headers), *timeout});
     if (!id.ok()) {
       return reply(Error{id.error()});
     }
@@ -188,8 +189,7 @@ Result<std::unique_ptr<HttpFacility>> HttpFacility::create(HttpConfig config,
   return create(std::move(config), std::move(post), HttpTuning{});
 }
 
-Result<std::unique_ptr<HttpFacility>> HttpFacility::create(HttpConfig config,
-                                                           MainThreadPoster post,
+Result<std::unique_ptr<HttpFacility>> HttpFacility::create(HttpConfig config, MainThreadPoster post,
                                                            HttpTuning tuning) {
   curl_global_init(CURL_GLOBAL_DEFAULT);
   auto scope = RequestScope::for_site(config.catalogue_url);
@@ -208,8 +208,7 @@ Result<std::unique_ptr<HttpFacility>> HttpFacility::create(HttpConfig config,
   if (!engine.ok()) {
     return Error{engine.error()};
   }
-  auto impl = std::make_unique<Impl>(
-      Impl{std::move(*scope), std::move(*jar), std::move(*engine)});
+  auto impl = std::make_unique<Impl>(Impl{std::move(*scope), std::move(*jar), std::move(*engine)});
   return std::unique_ptr<HttpFacility>(new HttpFacility(std::move(impl)));
 }
 
@@ -237,10 +236,9 @@ std::vector<Command> HttpFacility::commands() {
               [impl](const json &args, const Reply &reply) { impl->fetch(args, reply); }},
       with_id("http_send",
               [impl](std::uint64_t id, Reply reply) { impl->engine->send(id, std::move(reply)); }),
-      with_id("http_read_body",
-              [impl](std::uint64_t id, Reply reply) {
-                impl->engine->read_body(id, std::move(reply));
-              }),
+      with_id(
+          "http_read_body",
+          [impl](std::uint64_t id, Reply reply) { impl->engine->read_body(id, std::move(reply)); }),
       with_id("http_cancel",
               [impl, answer_null](std::uint64_t id, const Reply &reply) {
                 answer_null(impl->engine->cancel(id), reply);

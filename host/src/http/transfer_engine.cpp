@@ -24,7 +24,7 @@ struct Transfer {
   // Worker only: the header block being received.
   std::vector<std::pair<std::string, std::string>> block;
   bool block_sets_cookie = false;
-  std::string refusal; // a redirect that left the scope
+  std::string refusal;    // a redirect that left the scope
   bool announced = false; // headers_complete has run
 
   // Guarded by the engine's mutex.
@@ -571,7 +571,8 @@ void TransferEngine::finish(const std::shared_ptr<Transfer> &transfer, CURLcode 
       transfer->headers_sent = true;
       requests_.erase(transfer->request_id);
       if (transfer->send_reply) {
-        replies.emplace_back(std::move(*transfer->send_reply), Error{failure.value_or(stopped_text)});
+        replies.emplace_back(std::move(*transfer->send_reply),
+                             Error{failure.value_or(stopped_text)});
         transfer->send_reply.reset();
       }
     } else {
@@ -595,7 +596,9 @@ void TransferEngine::finish(const std::shared_ptr<Transfer> &transfer, CURLcode 
     }
   }
   for (auto &[reply, value] : replies) {
-    post_([reply = std::move(reply), value = std::move(value)]() mutable { reply(std::move(value)); });
+    post_([reply = std::move(reply), value = std::move(value)]() mutable {
+      reply(std::move(value));
+    });
   }
 }
 

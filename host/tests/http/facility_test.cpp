@@ -1,6 +1,6 @@
+#include <netinet/in.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
-#include <netinet/in.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -60,7 +60,8 @@ TEST_F(Facility, ReadsAPageWholeWithItsStatus) {
   // The body is released after its end marker.
   auto again = client.call("http_read_body", {{"rid", response->body}});
   ASSERT_FALSE(again.ok());
-  EXPECT_EQ(again.error(), "http_read_body: no open body with id " + std::to_string(response->body));
+  EXPECT_EQ(again.error(),
+            "http_read_body: no open body with id " + std::to_string(response->body));
 }
 
 TEST_F(Facility, PassesBodyBytesThroughUndecoded) {
@@ -76,12 +77,12 @@ TEST_F(Facility, ReportsTheStandardReasonPhraseNeverTheServers) {
     std::string phrase;
   };
   for (const auto &c : std::vector<Case>{{"?status=404", 404, "Not Found"},
-                                          {"?status=404&reason=Gone+Fishing", 404, "Not Found"},
-                                          {"?status=500&reason=", 500, "Internal Server Error"},
-                                          {"?status=520", 520, ""},
-                                          {"?status=520&reason=Web+Server+Error", 520, ""},
-                                          {"?status=201&reason=Whatever", 201, "Created"},
-                                          {"no-such-page/", 404, "Not Found"}}) {
+                                         {"?status=404&reason=Gone+Fishing", 404, "Not Found"},
+                                         {"?status=500&reason=", 500, "Internal Server Error"},
+                                         {"?status=520", 520, ""},
+                                         {"?status=520&reason=Web+Server+Error", 520, ""},
+                                         {"?status=201&reason=Whatever", 201, "Created"},
+                                         {"no-such-page/", 404, "Not Found"}}) {
     auto response = client.get(site.url + c.query);
     ASSERT_TRUE(response.ok()) << c.query << ": " << response.error();
     EXPECT_EQ(response->status, c.status) << c.query;
@@ -133,11 +134,28 @@ TEST_F(Facility, RefusesARedirectThatLeavesTheSite) {
 
 TEST_F(Facility, SendsOnlyPermittedHeadersPlusItsOrigin) {
   json headers = Client::browser_headers();
-  for (const char *name :
-       {"Host", "Cookie", "Referer", "Origin", "Connection", "Accept-Encoding", "Accept-Charset",
-        "Content-Length", "Date", "DNT", "Expect", "Keep-Alive", "TE", "Trailer",
-        "Transfer-Encoding", "Upgrade", "Via", "Proxy-Authorization", "Sec-Fetch-Mode",
-        "set-cookie", "Cookie2", "Access-Control-Request-Method"}) {
+  for (const char *name : {"Host",
+                           "Cookie",
+                           "Referer",
+                           "Origin",
+                           "Connection",
+                           "Accept-Encoding",
+                           "Accept-Charset",
+                           "Content-Length",
+                           "Date",
+                           "DNT",
+                           "Expect",
+                           "Keep-Alive",
+                           "TE",
+                           "Trailer",
+                           "Transfer-Encoding",
+                           "Upgrade",
+                           "Via",
+                           "Proxy-Authorization",
+                           "Sec-Fetch-Mode",
+                           "set-cookie",
+                           "Cookie2",
+                           "Access-Control-Request-Method"}) {
     headers.push_back({name, "forbidden"});
   }
   headers.push_back({"X-Kept", "  kept  "});
@@ -242,8 +260,8 @@ TEST_F(Facility, LimitsOnlyTheSettingUpOfTheConnection) {
   auto config = site_config(site);
   config.catalogue_url = mute;
   Client hanging(config);
-  const json args = {{"method", "GET"}, {"url", mute}, {"headers", json::array()},
-                     {"connectTimeout", 300}};
+  const json args = {
+      {"method", "GET"}, {"url", mute}, {"headers", json::array()}, {"connectTimeout", 300}};
   auto request = hanging.call("http_fetch", args);
   ASSERT_TRUE(request.ok()) << request.error();
   const auto began = std::chrono::steady_clock::now();
@@ -255,9 +273,9 @@ TEST_F(Facility, LimitsOnlyTheSettingUpOfTheConnection) {
 
   // Once connected, a slow answer is waited for well past the connect timeout.
   auto slow = client.call("http_fetch", {{"method", "GET"},
-                                          {"url", site.url + "?delay=1500&empty=1"},
-                                          {"headers", json::array()},
-                                          {"connectTimeout", 300}});
+                                         {"url", site.url + "?delay=1500&empty=1"},
+                                         {"headers", json::array()},
+                                         {"connectTimeout", 300}});
   ASSERT_TRUE(slow.ok());
   auto answered = client.call("http_send", {{"rid", *slow}});
   ASSERT_TRUE(answered.ok()) << answered.error();
@@ -324,8 +342,8 @@ TEST_F(Facility, ReadsALargeBodyCompletely) {
 
 TEST_F(Facility, ServesOverlappingRequestsEachTheirOwnBody) {
   std::vector<std::pair<std::string, std::uint64_t>> open;
-  for (const char *page : {"batman-v1-annual-001/", "category/batman/", "?size=300000",
-                           "?status=404"}) {
+  for (const char *page :
+       {"batman-v1-annual-001/", "category/batman/", "?size=300000", "?status=404"}) {
     auto request = client.fetch(site.url + page);
     ASSERT_TRUE(request.ok()) << request.error();
     open.emplace_back(page, *request);
@@ -340,8 +358,7 @@ TEST_F(Facility, ServesOverlappingRequestsEachTheirOwnBody) {
     ASSERT_TRUE(reply.ok()) << reply.error();
     bodies.push_back((*reply)["rid"].get<std::uint64_t>());
   }
-  EXPECT_EQ(client.read_all(bodies[1]).value(),
-            captured_page(site, "series-batman.html"));
+  EXPECT_EQ(client.read_all(bodies[1]).value(), captured_page(site, "series-batman.html"));
   EXPECT_EQ(client.read_all(bodies[0]).value(),
             captured_page(site, "issue-batman-v1-annual-001.html"));
   EXPECT_EQ(client.read_all(bodies[2]).value().size(), 300000u);
@@ -426,7 +443,8 @@ TEST_F(Facility, RefusesHostileAddressesBeforeAnythingIsSent) {
 }
 
 TEST_F(Facility, AllowsEveryPathQueryAndFragmentOfTheSite) {
-  for (const std::string suffix : {"", "/", "/?empty=1#top", "/category/x/?a=1&b=2#f", "/a path/\xc3\xa9"}) {
+  for (const std::string suffix :
+       {"", "/", "/?empty=1#top", "/category/x/?a=1&b=2#f", "/a path/\xc3\xa9"}) {
     auto request = client.fetch(site.url.substr(0, site.url.size() - 1) + suffix);
     EXPECT_TRUE(request.ok()) << suffix << ": " << request.error();
   }
@@ -440,29 +458,47 @@ TEST_F(Facility, RefusesMalformedCallsAndKeepsRunning) {
   };
   const json ok_headers = Client::browser_headers();
   const std::vector<Case> cases{
-      {"http_fetch", json::array(), "invalid arguments for command `http_fetch`: expected an object"},
-      {"http_fetch", {{"url", site.url}, {"headers", ok_headers}},
-       "invalid argument `method` for command `http_fetch`: missing"},
-      {"http_fetch", {{"method", "GET"}, {"headers", ok_headers}},
-       "invalid argument `url` for command `http_fetch`: missing"},
-      {"http_fetch", {{"method", "GET"}, {"url", 42}, {"headers", ok_headers}},
-       "invalid argument `url` for command `http_fetch`: expected a string"},
-      {"http_fetch", {{"method", 1}, {"url", site.url}, {"headers", ok_headers}},
-       "invalid argument `method` for command `http_fetch`: expected a string"},
-      {"http_fetch", {{"method", "GE T"}, {"url", site.url}, {"headers", ok_headers}},
-       "invalid argument `method` for command `http_fetch`: not an HTTP method"},
-      {"http_fetch", {{"method", "TRACE"}, {"url", site.url}, {"headers", ok_headers}},
-       "invalid argument `method` for command `http_fetch`: TRACE is not allowed"},
-      {"http_fetch", {{"method", "GET"}, {"url", site.url}},
-       "invalid argument `headers` for command `http_fetch`: missing"},
-      {"http_fetch", {{"method", "GET"}, {"url", site.url}, {"headers", "Accept: x"}},
-       "invalid argument `headers` for command `http_fetch`: expected a list of [name, value] pairs"},
-      {"http_fetch", {{"method", "GET"}, {"url", site.url}, {"headers", json::array({json::array({"Accept"})})}},
-       "invalid argument `headers` for command `http_fetch`: expected a list of [name, value] pairs"},
-      {"http_fetch", {{"method", "GET"}, {"url", site.url}, {"headers", json::array({json::array({"Accept", 3})})}},
-       "invalid argument `headers` for command `http_fetch`: expected a list of [name, value] pairs"},
+      {"http_fetch", json::array(),
+       "invalid arguments for command `http_fetch`: expected an object"},
       {"http_fetch",
-       {{"method", "GET"}, {"url", site.url}, {"headers", json::array({json::array({"X-A", "1\r\nHost: evil"})})}},
+       {{"url", site.url}, {"headers", ok_headers}},
+       "invalid argument `method` for command `http_fetch`: missing"},
+      {"http_fetch",
+       {{"method", "GET"}, {"headers", ok_headers}},
+       "invalid argument `url` for command `http_fetch`: missing"},
+      {"http_fetch",
+       {{"method", "GET"}, {"url", 42}, {"headers", ok_headers}},
+       "invalid argument `url` for command `http_fetch`: expected a string"},
+      {"http_fetch",
+       {{"method", 1}, {"url", site.url}, {"headers", ok_headers}},
+       "invalid argument `method` for command `http_fetch`: expected a string"},
+      {"http_fetch",
+       {{"method", "GE T"}, {"url", site.url}, {"headers", ok_headers}},
+       "invalid argument `method` for command `http_fetch`: not an HTTP method"},
+      {"http_fetch",
+       {{"method", "TRACE"}, {"url", site.url}, {"headers", ok_headers}},
+       "invalid argument `method` for command `http_fetch`: TRACE is not allowed"},
+      {"http_fetch",
+       {{"method", "GET"}, {"url", site.url}},
+       "invalid argument `headers` for command `http_fetch`: missing"},
+      {"http_fetch",
+       {{"method", "GET"}, {"url", site.url}, {"headers", "Accept: x"}},
+       "invalid argument `headers` for command `http_fetch`: expected a list of [name, value] "
+       "pairs"},
+      {"http_fetch",
+       {{"method", "GET"}, {"url", site.url}, {"headers", json::array({json::array({"Accept"})})}},
+       "invalid argument `headers` for command `http_fetch`: expected a list of [name, value] "
+       "pairs"},
+      {"http_fetch",
+       {{"method", "GET"},
+        {"url", site.url},
+        {"headers", json::array({json::array({"Accept", 3})})}},
+       "invalid argument `headers` for command `http_fetch`: expected a list of [name, value] "
+       "pairs"},
+      {"http_fetch",
+       {{"method", "GET"},
+        {"url", site.url},
+        {"headers", json::array({json::array({"X-A", "1\r\nHost: evil"})})}},
        "invalid argument `headers` for command `http_fetch`: invalid header \"X-A\""},
       {"http_fetch",
        {{"method", "GET"}, {"url", site.url}, {"headers", ok_headers}, {"connectTimeout", "5"}},
@@ -473,14 +509,18 @@ TEST_F(Facility, RefusesMalformedCallsAndKeepsRunning) {
        "invalid argument `connectTimeout` for command `http_fetch`: expected a non-negative "
        "number of ms"},
       {"http_send", json::object(), "invalid argument `rid` for command `http_send`: missing"},
-      {"http_send", {{"rid", "1"}},
+      {"http_send",
+       {{"rid", "1"}},
        "invalid argument `rid` for command `http_send`: expected a non-negative whole number"},
-      {"http_send", {{"rid", -1}},
+      {"http_send",
+       {{"rid", -1}},
        "invalid argument `rid` for command `http_send`: expected a non-negative whole number"},
-      {"http_read_body", {{"rid", 1.5}},
+      {"http_read_body",
+       {{"rid", 1.5}},
        "invalid argument `rid` for command `http_read_body`: expected a non-negative whole number"},
       {"http_cancel", nullptr, "invalid arguments for command `http_cancel`: expected an object"},
-      {"http_cancel_body", {{"rid", true}},
+      {"http_cancel_body",
+       {{"rid", true}},
        "invalid argument `rid` for command `http_cancel_body`: expected a non-negative whole "
        "number"},
       {"http_send", {{"rid", 99999}}, "http_send: no request with id 99999"},

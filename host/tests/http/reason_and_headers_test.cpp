@@ -8,15 +8,28 @@ namespace {
 
 TEST(ReasonPhrase, GivesTheRegisteredPhraseOrNothing) {
   const std::vector<std::pair<long, std::string_view>> cases{
-      {100, "Continue"},        {200, "OK"},
-      {204, "No Content"},      {301, "Moved Permanently"},
-      {308, "Permanent Redirect"}, {404, "Not Found"},
-      {413, "Content Too Large"}, {429, "Too Many Requests"},
-      {451, "Unavailable For Legal Reasons"}, {500, "Internal Server Error"},
+      {100, "Continue"},
+      {200, "OK"},
+      {204, "No Content"},
+      {301, "Moved Permanently"},
+      {308, "Permanent Redirect"},
+      {404, "Not Found"},
+      {413, "Content Too Large"},
+      {429, "Too Many Requests"},
+      {451, "Unavailable For Legal Reasons"},
+      {500, "Internal Server Error"},
       {511, "Network Authentication Required"},
       // no registered phrase
-      {0, ""}, {-1, ""}, {99, ""}, {299, ""}, {306, ""}, {418, ""}, {520, ""}, {599, ""},
-      {999, ""}, {100000, ""},
+      {0, ""},
+      {-1, ""},
+      {99, ""},
+      {299, ""},
+      {306, ""},
+      {418, ""},
+      {520, ""},
+      {599, ""},
+      {999, ""},
+      {100000, ""},
   };
   for (const auto &[status, phrase] : cases) {
     EXPECT_EQ(reason_phrase(status), phrase) << status;
@@ -24,12 +37,33 @@ TEST(ReasonPhrase, GivesTheRegisteredPhraseOrNothing) {
 }
 
 TEST(ForbiddenHeaders, DropsTheFetchListInAnyCase) {
-  for (const char *name :
-       {"Accept-Charset", "accept-encoding", "ACCESS-CONTROL-REQUEST-HEADERS",
-        "Access-Control-Request-Method", "Connection", "Content-Length", "Cookie", "Cookie2",
-        "Date", "DNT", "Expect", "Host", "Keep-Alive", "Origin", "Referer", "Set-Cookie", "TE",
-        "Trailer", "Transfer-Encoding", "Upgrade", "Via", "Proxy-Authorization", "proxy-",
-        "Proxy-Anything", "Sec-Fetch-Mode", "sec-", "SEC-CH-UA"}) {
+  for (const char *name : {"Accept-Charset",
+                           "accept-encoding",
+                           "ACCESS-CONTROL-REQUEST-HEADERS",
+                           "Access-Control-Request-Method",
+                           "Connection",
+                           "Content-Length",
+                           "Cookie",
+                           "Cookie2",
+                           "Date",
+                           "DNT",
+                           "Expect",
+                           "Host",
+                           "Keep-Alive",
+                           "Origin",
+                           "Referer",
+                           "Set-Cookie",
+                           "TE",
+                           "Trailer",
+                           "Transfer-Encoding",
+                           "Upgrade",
+                           "Via",
+                           "Proxy-Authorization",
+                           "proxy-",
+                           "Proxy-Anything",
+                           "Sec-Fetch-Mode",
+                           "sec-",
+                           "SEC-CH-UA"}) {
     EXPECT_TRUE(is_forbidden_header(name)) << name;
   }
 }

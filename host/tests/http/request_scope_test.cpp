@@ -96,8 +96,9 @@ TEST(RequestScope, RefusesHostileAddresses) {
       "https://[::ffff:127.0.0.1]/",
       "https://169.254.169.254/latest/meta-data/",
       // IDN homographs and punycode look-alikes
-      "https://r\xd0\xb5" "adallcomics.com/",            // Cyrillic ie
-      "https://readallcomic\xd1\x95.com/",                 // Cyrillic dze
+      "https://r\xd0\xb5"
+      "adallcomics.com/",                  // Cyrillic ie
+      "https://readallcomic\xd1\x95.com/", // Cyrillic dze
       "https://xn--readallcomics-abc.com/",
       "https://readallcomics.xn--com-9o0a/",
       // whitespace and control characters
