@@ -6,8 +6,8 @@
 //   node e2e/host/smoke.mjs --binary build/test/host/inkvoyage [--driver /usr/bin/WebKitWebDriver]
 //                           [--artifacts e2e/host/artifacts]
 
-import { spawn } from 'node:child_process';
-import { mkdtempSync, mkdirSync, readFileSync, writeFileSync, existsSync, rmSync, chmodSync } from 'node:fs';
+import { spawn, spawnSync } from 'node:child_process';
+import { mkdtempSync, mkdirSync, readFileSync, writeFileSync, existsSync, rmSync, chmodSync, statSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join, resolve } from 'node:path';
 import { createServer } from 'node:net';
@@ -72,6 +72,7 @@ async function call(method, path, body) {
     method,
     headers: { 'content-type': 'application/json' },
     body: body === undefined ? undefined : JSON.stringify(body),
+    signal: AbortSignal.timeout(20000),
   });
   const data = await response.json();
   if (!response.ok) {
@@ -97,13 +98,25 @@ try {
     () => fetch(`${base}/status`).then((r) => r.ok, () => false),
     'WebKitWebDriver',
   );
-  const created = await call('POST', '/session', {
-    capabilities: {
-      alwaysMatch: {
-        'webkitgtk:browserOptions': { binary: wrapper, args: ['--automation'] },
-      },
-    },
+  // A program that ends at start-up would leave the session request waiting forever.
+  const ended = waitFor(
+    () => existsSync(statusFile) && readFileSync(statusFile, 'utf8').trim(),
+    'never',
+    60000,
+  ).then((status) => {
+    throw new Error(`the program ended with status ${status} before the session started`);
   });
+  const created = await Promise.race([
+    call('POST', '/session', {
+      capabilities: {
+        alwaysMatch: {
+          'webkitgtk:browserOptions': { binary: wrapper, args: ['--automation'] },
+        },
+      },
+    }),
+    ended,
+  ]);
+  ended.catch(() => {});
   session = `/session/${created.sessionId}`;
   const run = (script, args = []) => call('POST', `${session}/execute/sync`, { script, args });
   const runAsync = (script, args = []) => call('POST', `${session}/execute/async`, { script, args });
@@ -136,15 +149,20 @@ try {
     await call('POST', `${session}/window/rect`, { width: 1180, height: 780 });
   });
 
-  await check('a bridge round trip answers the documents, and loads create nothing', async () => {
+  await check('a bridge round trip answers the documents', async () => {
     const invoke = `
       const [cmd, args] = arguments;
       const done = arguments[arguments.length - 1];
       window.__INKVOYAGE__.invoke(cmd, args).then(
         (value) => done({ ok: true, value: value === undefined ? '(undefined)' : value }),
         (error) => done({ ok: false, error: error instanceof Error ? error.message : String(error) }));`;
-    assert.deepEqual(await runAsync(invoke, ['load_app_preferences', {}]), { ok: true, value: '{}' });
+    // The interface writes its preferences back once at start, so only the reading list is
+    // still missing here; a load must not create it.
     assert.deepEqual(await runAsync(invoke, ['load_continue_reading', {}]), { ok: true, value: '[]' });
+    assert.equal(existsSync(join(configDir, 'continue-reading.json')), false);
+    const stored = join(configDir, 'preferences.json');
+    const expected = existsSync(stored) ? readFileSync(stored, 'utf8') : '{}';
+    assert.deepEqual(await runAsync(invoke, ['load_app_preferences', {}]), { ok: true, value: expected });
     const text = '{\n  "themeId": "pureBlack",\n  "accentIndex": 2\n}';
     assert.equal((await runAsync(invoke, ['save_app_preferences', { json: text }])).ok, true);
     assert.equal(readFileSync(join(configDir, 'preferences.json'), 'utf8'), text);
@@ -177,9 +195,13 @@ try {
   });
 
   await check('a screenshot of the window is saved', async () => {
+    // The X screen as the user would see it (the driver's own screenshot stalls on this view).
     mkdirSync(artifacts, { recursive: true });
-    const png = await call('GET', `${session}/screenshot`);
-    writeFileSync(join(artifacts, 'smoke.png'), Buffer.from(png, 'base64'));
+    const target = join(artifacts, 'smoke.png');
+    rmSync(target, { force: true });
+    const grab = spawnSync('import', ['-window', 'root', target], { timeout: 20000 });
+    assert.equal(grab.status, 0, String(grab.stderr));
+    assert.ok(statSync(target).size > 1000);
   });
 
   await check('closing the window ends the program with status 0', async () => {
