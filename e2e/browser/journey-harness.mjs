@@ -4,7 +4,7 @@ import { createServer } from 'node:http';
 import { existsSync, readFileSync, statSync } from 'node:fs';
 import { extname, join, normalize, sep } from 'node:path';
 import { chromium } from 'playwright-core';
-import { buildDir, fixtureSite } from '../host/fixture-site.mjs';
+import { buildDir, fixtureSite, until } from '../host/fixture-site.mjs';
 
 export { fixtureSite };
 
@@ -107,4 +107,58 @@ export function localStorageOf(page) {
 /** The texts of the elements matching `selector`, in document order. */
 export function textsOf(page, selector) {
   return page.locator(selector).allTextContents();
+}
+
+// Finds the first displayed element matching a selector whose text contains the given text.
+const FIND = ([selector, text]) => {
+  for (const element of document.querySelectorAll(selector)) {
+    if (text !== null && !element.textContent.includes(text)) continue;
+    if (element.getClientRects().length === 0) continue;
+    return element;
+  }
+  return null;
+};
+
+/**
+ * The page seen through the same small set of actions the host journeys use on the app window
+ * (see e2e/host/app.mjs), so one journey can walk both. Scripts are function bodies that read
+ * their arguments from `arguments`.
+ */
+export function screenOf(page, profile) {
+  const run = (script, ...args) =>
+    page.evaluate(([body, list]) => new Function(body).apply(null, list), [script, args]);
+  async function element(selector, text = null, timeoutMs = 15000) {
+    await page.waitForFunction(FIND, [selector, text], { timeout: timeoutMs });
+    return page.evaluateHandle(FIND, [selector, text]);
+  }
+  const screen = {
+    page,
+    host: false,
+    run,
+    element,
+    waitFor: (script, what, timeoutMs = 15000, ...args) =>
+      until(() => run(script, ...args), what, timeoutMs),
+    async click(selector, text = null) {
+      await (await element(selector, text)).click();
+    },
+    async type(selector, text) {
+      const input = await element(selector);
+      await input.focus();
+      await input.press('End');
+      await input.type(text);
+    },
+    async clear(selector) {
+      await (await element(selector)).fill('');
+    },
+    async pressEnter(selector) {
+      await (await element(selector)).press('Enter');
+    },
+    texts: (selector) => run('return [...document.querySelectorAll(arguments[0])].map((e) => e.textContent)', selector),
+    text: (selector) => run('return document.querySelector(arguments[0])?.textContent ?? null', selector),
+    count: (selector) => run('return document.querySelectorAll(arguments[0]).length', selector),
+    localStorage: () => localStorageOf(page),
+    /** Dialogs raised so far (none should ever be). */
+    dialogs: () => [...profile.dialogs],
+  };
+  return screen;
 }

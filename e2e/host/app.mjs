@@ -84,6 +84,7 @@ export async function launchApp({ seed } = {}) {
   }
 
   const app = {
+    host: true,
     folders,
     get session() {
       return session;
@@ -113,6 +114,9 @@ export async function launchApp({ seed } = {}) {
     async type(selector, text) {
       await session.sendKeys(await app.element(selector), text);
     },
+    async clear(selector) {
+      await session.clear(await app.element(selector));
+    },
     async pressEnter(selector) {
       await session.sendKeys(await app.element(selector), keys.enter);
     },
@@ -139,6 +143,11 @@ export async function launchApp({ seed } = {}) {
     /** An alert the page raised, if any (none should ever be). */
     alertText() {
       return session.alertText();
+    },
+    /** Dialogs open now, as the browser journeys list them (none should ever be). */
+    async dialogs() {
+      const text = await session.alertText();
+      return text === null ? [] : [text];
     },
     /** Saves a screenshot of the window under e2e/host/artifacts and returns the PNG. */
     async screenshot(name) {

@@ -42,7 +42,7 @@ export async function fixtureSite({ stateDir = join(buildDir(), 'fixture-site') 
   let waiting = [];
   const beforeAnswer = (path) => {
     if (!held || !held(path)) return undefined;
-    return new Promise((go) => waiting.push(go));
+    return new Promise((go) => waiting.push({ path, go }));
   };
 
   const handle = {
@@ -74,14 +74,25 @@ export async function fixtureSite({ stateDir = join(buildDir(), 'fixture-site') 
     },
     /** Answers the oldest waiting request; the hold stays. */
     releaseNext() {
-      waiting.shift()?.();
+      waiting.shift()?.go();
+    },
+    /** Answers the waiting requests whose path satisfies `filter`; the hold stays. */
+    releaseWhere(filter) {
+      const go = waiting.filter((w) => filter(w.path));
+      waiting = waiting.filter((w) => !filter(w.path));
+      for (const w of go) w.go();
+      return go.length;
+    },
+    /** Paths of the requests waiting in a hold, oldest first. */
+    get waitingPaths() {
+      return waiting.map((w) => w.path);
     },
     /** Ends the hold and answers every request that waited. */
     release() {
       held = null;
       const go = waiting;
       waiting = [];
-      for (const answer of go) answer();
+      for (const w of go) w.go();
     },
     async stop() {
       handle.release();

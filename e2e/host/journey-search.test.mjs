@@ -1,0 +1,31 @@
+// Searching in the app window: hits, covers one by one, a newer search winning, chips.
+import { after, before, beforeEach, describe, it } from 'node:test';
+import { launchApp } from './app.mjs';
+import { fixtureSite } from './fixture-site.mjs';
+import { searchJourney } from './journeys.mjs';
+
+describe('search (app window)', () => {
+  let site;
+
+  before(async () => {
+    site = await fixtureSite();
+  });
+  after(async () => {
+    await site?.stop();
+  });
+  beforeEach(() => {
+    site.release();
+    site.clearLog();
+  });
+
+  it('hits, covers one by one, a second search drops the first, chips and the count line', async () => {
+    const app = await launchApp();
+    try {
+      await searchJourney(app, site);
+    } finally {
+      site.release();
+      await app.screenshot('search').catch(() => {});
+      await app.close();
+    }
+  });
+});
