@@ -8,10 +8,12 @@ namespace {
 
 std::optional<std::string> get_part(CURLU *handle, CURLUPart part, unsigned flags = 0) {
   char *raw = nullptr;
-  if (curl_url_get(handle, part, &raw, flags) != CURLUE_OK || raw == nullptr) {
+  const CURLUcode code = curl_url_get(handle, part, &raw, flags);
+  // Some failures still hand back an allocation, so it is owned before the code is looked at.
+  CurlText owned(raw);
+  if (code != CURLUE_OK || raw == nullptr) {
     return std::nullopt;
   }
-  CurlText owned(raw);
   return std::string(raw);
 }
 
