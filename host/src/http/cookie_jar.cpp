@@ -72,6 +72,9 @@ bool CookieJar::attach(CURL *easy) const {
 }
 
 Result<Unit> CookieJar::save() {
+  if (file_.empty()) {
+    return Error{"no cookie file is configured"};
+  }
   std::lock_guard guard(io_lock_);
   curl_slist *raw = nullptr;
   if (curl_easy_getinfo(keeper_.get(), CURLINFO_COOKIELIST, &raw) != CURLE_OK) {

@@ -65,6 +65,11 @@ bool is_forbidden_header(std::string_view name) {
   return false;
 }
 
+bool is_forbidden_response_header(std::string_view name) {
+  const std::string key = lower(name);
+  return key == "set-cookie" || key == "set-cookie2";
+}
+
 bool is_valid_header(std::string_view name, std::string_view value) {
   if (name.empty()) {
     return false;

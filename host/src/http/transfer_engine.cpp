@@ -6,6 +6,7 @@
 #include <optional>
 
 #include "http/base64.hpp"
+#include "http/forbidden_headers.hpp"
 #include "http/reason_phrases.hpp"
 
 namespace inkvoyage::http {
@@ -482,6 +483,9 @@ void TransferEngine::headers_complete(Transfer &transfer) {
 
   nlohmann::json headers = nlohmann::json::array();
   for (const auto &[name, value] : transfer.block) {
+    if (is_forbidden_response_header(name)) {
+      continue;
+    }
     headers.push_back(nlohmann::json::array({name, value}));
   }
   nlohmann::json response = {

@@ -195,7 +195,9 @@ TEST_F(Facility, KeepsCookiesAcrossRequestsAndRuns) {
     Client first(config);
     auto set = first.get(site.url + "_echo?cookie=session=abc123&cookie=theme=dark");
     ASSERT_TRUE(set.ok()) << set.error();
-    EXPECT_EQ(set->header("set-cookie"), "session=abc123; Path=/");
+    // The jar keeps the cookies; the page does not get to see them.
+    EXPECT_EQ(set->header("set-cookie"), "");
+    EXPECT_EQ(set->header("content-type"), "application/json");
     const json next = echo(first, site.url + "_echo");
     EXPECT_EQ(next["headers"]["cookie"], "session=abc123; theme=dark");
 

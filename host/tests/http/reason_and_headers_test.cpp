@@ -76,6 +76,14 @@ TEST(ForbiddenHeaders, KeepsOrdinaryHeaders) {
   }
 }
 
+TEST(ForbiddenHeaders, HidesOnlyCookiesFromResponses) {
+  EXPECT_TRUE(is_forbidden_response_header("Set-Cookie"));
+  EXPECT_TRUE(is_forbidden_response_header("set-cookie2"));
+  EXPECT_FALSE(is_forbidden_response_header("Content-Type"));
+  EXPECT_FALSE(is_forbidden_response_header("Location"));
+  EXPECT_FALSE(is_forbidden_response_header("Set-Cookies"));
+}
+
 TEST(HeaderSyntax, RefusesWhatCouldSplitTheRequest) {
   EXPECT_TRUE(is_valid_header("Accept", "text/html,*/*;q=0.8"));
   EXPECT_TRUE(is_valid_header("X-Empty", ""));
