@@ -424,7 +424,7 @@ TEST_F(Facility, RefusesHostileAddressesBeforeAnythingIsSent) {
       "//127.0.0.1:" + port + "/",
       "127.0.0.1:" + port + "/",
       "https://xn--12-8ba.0.0.1:" + port + "/",
-      "https://\xef\xbc\x91\xef\xbc\x92\xef\xbc\x97.0.0.1:" + port + "/", // full-width digits
+      "https://127.0.0.1:" + port + ":" + port + "/",
       "https://127.0.0.1:" + port + "0/",
       "https://127.0.0.1:99999/",
       "https://" + std::string(5000, 'a') + ".127.0.0.1:" + port + "/",

@@ -1,5 +1,6 @@
 #include "http/request_scope.hpp"
 
+#include <clocale>
 #include <string>
 #include <vector>
 
@@ -129,6 +130,26 @@ TEST(RequestScope, HandsOnTheCheckedHostInLowerCase) {
   auto decoded = scope.admit("https://re%61dallcomics.com/x");
   ASSERT_TRUE(decoded.ok());
   EXPECT_EQ(final_url(*decoded), "https://readallcomics.com/x");
+}
+
+TEST(RequestScope, ComparesInternationalHostsInTheirAsciiForm) {
+  // curl converts international names through the locale, as the app runs with a UTF-8 one.
+  ASSERT_NE(std::setlocale(LC_ALL, "C.UTF-8"), nullptr);
+  const auto scope = site_scope();
+  // Full-width letters are the same name to curl and to a browser...
+  auto same = scope.admit("https://\xef\xbd\x92\xef\xbd\x85\xef\xbd\x81\xef\xbd\x84"
+                          "\xef\xbd\x81\xef\xbd\x8c\xef\xbd\x8c\xef\xbd\x83\xef\xbd\x8f"
+                          "\xef\xbd\x8d\xef\xbd\x89\xef\xbd\x83\xef\xbd\x93.com/x");
+  // ...while look-alike letters from other scripts are another name.
+  auto homograph = scope.admit("https://r\xd0\xb5"
+                               "adallcomics.com/x");
+  auto dotless = scope.admit("https://READALLCOM\xc4\xb0"
+                             "CS.com/x");
+  std::setlocale(LC_ALL, "C");
+  ASSERT_TRUE(same.ok()) << same.error();
+  EXPECT_EQ(final_url(*same), "https://readallcomics.com/x");
+  EXPECT_FALSE(homograph.ok());
+  EXPECT_FALSE(dotless.ok());
 }
 
 TEST(RequestScope, ComparesHostAndPortOfANonDefaultSite) {
