@@ -43,7 +43,14 @@ public:
   static Result<std::unique_ptr<HttpFacility>> create(HttpConfig config, MainThreadPoster post,
                                                       HttpTuning tuning);
 
-  // http_fetch, http_send, http_read_body, http_cancel, http_cancel_body.
+  // The five commands, all under the permission set:
+  //   http_fetch {method, url, headers: [[name, value]...], connectTimeout?: ms} -> request id;
+  //     the url is checked against the scope here, before anything is sent.
+  //   http_send {rid: request id} -> {status, statusText, url, headers, rid: body id} once the
+  //     final response's header block has arrived (redirects followed, at most 10).
+  //   http_read_body {rid: body id} -> base64 of the next piece followed by a 0 byte, or of the
+  //     single byte 1 when the body is complete (the body is then released).
+  //   http_cancel {rid: request id}, http_cancel_body {rid: body id} -> null.
   std::vector<Command> commands();
 
   // Exit notice: writes the cookie jar.
