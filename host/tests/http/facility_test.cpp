@@ -1,6 +1,10 @@
+#include <csignal>
+#include <fstream>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -39,6 +43,55 @@ int unused_port() {
   ::close(fd);
   return ntohs(address.sin_port);
 }
+
+// openssl's test server answering every request with the file named in its path, as is: a
+// way to send a response that breaks off in the middle of its body.
+class RawTlsServer {
+public:
+  RawTlsServer(const FixtureSite &site, const std::string &file, const std::string &response)
+      : dir_(fresh_directory()), port_(unused_port()) {
+    std::ofstream(dir_ / file, std::ios::binary) << response;
+    const std::string accept = "127.0.0.1:" + std::to_string(port_);
+    const std::string cert = (site.dir / "server.pem").string();
+    const std::string key = (site.dir / "server.key").string();
+    pid_ = ::fork();
+    if (pid_ == 0) {
+      if (::chdir(dir_.c_str()) == 0) {
+        ::execlp("openssl", "openssl", "s_server", "-quiet", "-accept", accept.c_str(), "-cert",
+                 cert.c_str(), "-key", key.c_str(), "-HTTP", static_cast<char *>(nullptr));
+      }
+      ::_exit(127);
+    }
+    for (int i = 0; i < 100 && !accepting(); ++i) {
+      std::this_thread::sleep_for(50ms);
+    }
+  }
+  ~RawTlsServer() {
+    if (pid_ > 0) {
+      ::kill(pid_, SIGTERM);
+      ::waitpid(pid_, nullptr, 0);
+    }
+  }
+  [[nodiscard]] std::string url() const {
+    return "https://127.0.0.1:" + std::to_string(port_) + "/";
+  }
+
+private:
+  [[nodiscard]] bool accepting() const {
+    int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    address.sin_port = htons(static_cast<uint16_t>(port_));
+    const bool ok = ::connect(fd, reinterpret_cast<sockaddr *>(&address), sizeof address) == 0;
+    ::close(fd);
+    return ok;
+  }
+
+  std::filesystem::path dir_;
+  int port_;
+  pid_t pid_ = -1;
+};
 
 class Facility : public ::testing::Test {
 protected:
@@ -288,6 +341,28 @@ TEST_F(Facility, PassesOtherTransferFailuresOnWithCurlsMessage) {
   auto dropped = client.get(site.url + "?drop=1");
   ASSERT_FALSE(dropped.ok());
   EXPECT_EQ(dropped.error(), "Empty reply from server");
+}
+
+TEST_F(Facility, ReportsABodyThatBreaksOffAfterWhatArrived) {
+  RawTlsServer server(site, "cut.html",
+                      "HTTP/1.1 200 OK\r\nContent-Type: text/html\r\nContent-Length: 100000\r\n"
+                      "\r\nthe first part");
+  auto config = site_config(site);
+  config.catalogue_url = server.url();
+  Client cut(config);
+  auto response = cut.get(server.url() + "cut.html");
+  ASSERT_TRUE(response.ok()) << response.error();
+  EXPECT_EQ(response->status, 200);
+  std::string arrived;
+  Result<std::optional<std::string>> piece = std::optional<std::string>{};
+  while ((piece = cut.read(response->body)).ok() && piece->has_value()) {
+    arrived += **piece;
+  }
+  EXPECT_EQ(arrived, "the first part");
+  ASSERT_FALSE(piece.ok());
+  EXPECT_EQ(piece.error(), "transfer closed with 99986 bytes remaining to read");
+  // A failed body is released like a finished one.
+  EXPECT_FALSE(cut.call("http_read_body", {{"rid", response->body}}).ok());
 }
 
 TEST_F(Facility, AStalledBodyDoesNotHoldUpOtherRequests) {
