@@ -66,8 +66,8 @@ struct Fixture {
       std::string out(BrotliEncoderMaxCompressedSize(bytes.size()) + 16, '\0');
       std::size_t size = out.size();
       EXPECT_TRUE(BrotliEncoderCompress(5, BROTLI_DEFAULT_WINDOW, BROTLI_MODE_GENERIC, bytes.size(),
-                                        reinterpret_cast<const std::uint8_t *>(bytes.data()),
-                                        &size, reinterpret_cast<std::uint8_t *>(out.data())));
+                                        reinterpret_cast<const std::uint8_t *>(bytes.data()), &size,
+                                        reinterpret_cast<std::uint8_t *>(out.data())));
       out.resize(size);
       storage.push_back(std::move(out));
       files.push_back({path, content_type_for(path),
@@ -120,11 +120,16 @@ TEST(AssetServer, DamagedDataIsAServerErrorNotACrash) {
 
 TEST(ContentType, FollowsTheExtension) {
   const std::pair<const char *, const char *> cases[] = {
-      {"/index.html", "text/html"},     {"/a/b.JS", "text/javascript"},
-      {"/x.css", "text/css"},           {"/x.png", "image/png"},
-      {"/x.svg", "image/svg+xml"},      {"/x.woff2", "font/woff2"},
-      {"/x.json", "application/json"},  {"/favicon.ico", "image/vnd.microsoft.icon"},
-      {"/README", "application/octet-stream"}, {"/dir.d/file", "application/octet-stream"},
+      {"/index.html", "text/html"},
+      {"/a/b.JS", "text/javascript"},
+      {"/x.css", "text/css"},
+      {"/x.png", "image/png"},
+      {"/x.svg", "image/svg+xml"},
+      {"/x.woff2", "font/woff2"},
+      {"/x.json", "application/json"},
+      {"/favicon.ico", "image/vnd.microsoft.icon"},
+      {"/README", "application/octet-stream"},
+      {"/dir.d/file", "application/octet-stream"},
       {"/x.unknown", "application/octet-stream"},
   };
   for (const auto &[path, type] : cases) {

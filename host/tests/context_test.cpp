@@ -62,8 +62,7 @@ TEST(ContextThread, RunsTheTaskOnALargeStackAndWaits) {
 
 TEST(ContextThread, AThreadThatCannotStartIsReportedWithTheSystemReason) {
   bool ran = false;
-  Result<Unit> started =
-      run_on_thread_with_stack(SIZE_MAX / 2, [&ran] { ran = true; });
+  Result<Unit> started = run_on_thread_with_stack(SIZE_MAX / 2, [&ran] { ran = true; });
   ASSERT_FALSE(started.ok());
   EXPECT_EQ(started.error().rfind("unable to create thread with 8MiB stack: ", 0), 0u)
       << started.error();

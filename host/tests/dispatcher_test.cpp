@@ -54,7 +54,9 @@ struct Answer {
 
 Command echo(const std::string &name, Permission permission, std::vector<Argument> arguments = {}) {
   return {name, permission,
-          [](const json &args, const Reply &reply) { reply(json{{"echo", args}}); },
+          [](const json &args, const Reply &reply) {
+            reply(json{{"echo", args}});
+          },
           std::move(arguments)};
 }
 
@@ -154,7 +156,8 @@ TEST_F(DispatcherTest, PermissionSetBindsAllButDocumentCommands) {
 
 TEST_F(DispatcherTest, ArgumentsAreCheckedBeforeTheCommandRuns) {
   int runs = 0;
-  Command strict{"window_start_dragging", Permission::permission_set,
+  Command strict{"window_start_dragging",
+                 Permission::permission_set,
                  [&runs](const json &, const Reply &reply) {
                    ++runs;
                    reply(json(nullptr));
@@ -170,8 +173,7 @@ TEST_F(DispatcherTest, ArgumentsAreCheckedBeforeTheCommandRuns) {
   const Case cases[] = {
       {json::object(), "missing required argument `json` for command window_start_dragging"},
       {{{"json", nullptr}}, "missing required argument `json` for command window_start_dragging"},
-      {{{"json", 5}},
-       "invalid argument `json` for command window_start_dragging: expected a text"},
+      {{{"json", 5}}, "invalid argument `json` for command window_start_dragging: expected a text"},
       {{{"json", "{}"}, {"count", "3"}},
        "invalid argument `count` for command window_start_dragging: expected a number"},
       {{{"json", "{}"}, {"theme", 1}},
@@ -219,15 +221,15 @@ TEST_F(DispatcherTest, RepliesFromAWorkerReachTheCallerOnlyOnTheMainThread) {
 }
 
 TEST_F(DispatcherTest, ACommandThatDropsItsReplyOrThrowsStillAnswers) {
-  ASSERT_TRUE(dispatcher.add({"http_cancel", Permission::permission_set,
-                              [](const json &, const Reply &) {}})
-                  .ok());
-  ASSERT_TRUE(dispatcher
-                  .add({"http_send", Permission::permission_set,
-                        [](const json &, const Reply &) -> void {
-                          throw std::runtime_error("boom");
-                        }})
-                  .ok());
+  ASSERT_TRUE(
+      dispatcher
+          .add({"http_cancel", Permission::permission_set, [](const json &, const Reply &) {}})
+          .ok());
+  ASSERT_TRUE(
+      dispatcher
+          .add({"http_send", Permission::permission_set,
+                [](const json &, const Reply &) -> void { throw std::runtime_error("boom"); }})
+          .ok());
   send(main_window, message("http_cancel"));
   EXPECT_EQ(answer.count, 1);
   EXPECT_EQ(answer.error(), "http_cancel ended without an answer");
@@ -249,13 +251,13 @@ TEST(DispatcherDocuments, SaveWithoutJsonLeavesTheFileUntouched) {
   testing::TempDir temp;
   FakeLoop loop;
   Dispatcher dispatcher(loop.options());
-  const fs::path dir = temp.path();
+  const fs::path &dir = temp.path();
   for (Command &command : documents::commands([dir] { return Result<fs::path>(dir); })) {
     ASSERT_TRUE(dispatcher.add(std::move(command)).ok());
   }
   testing::write_bytes(dir / "continue-reading.json", "[1]");
-  for (const json &args : {json::object(), json{{"json", 7}}, json{{"json", json::array()}},
-                           json{{"text", "[]"}}}) {
+  for (const json &args :
+       {json::object(), json{{"json", 7}}, json{{"json", json::array()}}, json{{"text", "[]"}}}) {
     Answer answer;
     dispatcher.dispatch(main_window, message("save_continue_reading", args), answer.sink());
     EXPECT_NE(answer.error().find("`json`"), std::string::npos) << answer.error();

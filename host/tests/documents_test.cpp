@@ -30,7 +30,8 @@ Result<nlohmann::json> call(const std::vector<Command> &commands, const std::str
   for (const Command &command : commands) {
     if (command.name == name) {
       std::optional<Result<nlohmann::json>> answer;
-      command.handler(args, [&answer](Result<nlohmann::json> result) { answer = result; });
+      command.handler(args,
+                      [&answer](Result<nlohmann::json> result) { answer = std::move(result); });
       return answer.value();
     }
   }
@@ -177,8 +178,7 @@ TEST(Documents, SaveWithoutJsonIsRefusedByTheArgumentCheck) {
 }
 
 TEST(Documents, UnknownPathFailsEveryCommand) {
-  const auto commands =
-      documents::commands([] { return Result<fs::path>(Error{"unknown path"}); });
+  const auto commands = documents::commands([] { return Result<fs::path>(Error{"unknown path"}); });
   for (const char *name : {"load_app_preferences", "load_continue_reading"}) {
     EXPECT_EQ(call(commands, name).error(), "unknown path");
   }

@@ -51,6 +51,7 @@ public:
   platform::Window *find_window(const std::string &) override { return nullptr; }
   Result<Unit> run(std::function<Result<Unit>()>) override { return Unit{}; }
   void quit() override {}
+  // NOLINTNEXTLINE(performance-unnecessary-value-param): the signature is the interface's.
   void post_to_main(std::function<void()> task) override { task(); }
   bool on_main_thread() const override { return true; }
   Result<Unit> open_uri(const std::string &uri) override {
@@ -69,7 +70,7 @@ TEST(OpenerCommands, OnlyAddressesInScopeReachTheSystem) {
   bridge::Dispatcher dispatcher({{"inkvoyage://app"},
                                  "main",
                                  bridge::app_permission_set(false),
-                                 [](std::function<void()> task) { task(); },
+                                 [](const std::function<void()> &task) { task(); },
                                  [] { return true; }});
   for (Command &command : commands(platform)) {
     ASSERT_TRUE(dispatcher.add(std::move(command)).ok());
@@ -77,7 +78,7 @@ TEST(OpenerCommands, OnlyAddressesInScopeReachTheSystem) {
   std::vector<std::string> errors;
   auto send = [&](const nlohmann::json &message) {
     dispatcher.dispatch({"inkvoyage://app", "main"}, message.dump(),
-                        [&errors](Result<std::string> result) {
+                        [&errors](const Result<std::string> &result) {
                           errors.push_back(result.ok() ? "" : result.error());
                         });
   };

@@ -24,8 +24,9 @@ struct RecordingWindow : platform::Window {
     return Unit{};
   }
   Result<Unit> set_theme(std::optional<platform::Theme> theme) override {
-    calls.push_back(!theme ? "theme none"
-                           : *theme == platform::Theme::dark ? "theme dark" : "theme light");
+    calls.push_back(!theme                            ? "theme none"
+                    : *theme == platform::Theme::dark ? "theme dark"
+                                                      : "theme light");
     return Unit{};
   }
   Result<Unit> set_webview_background_color(platform::Rgba c) override {
@@ -38,8 +39,7 @@ struct RecordingWindow : platform::Window {
   }
 };
 
-Result<json> call(const std::vector<Command> &commands, const std::string &name,
-                  const json &args) {
+Result<json> call(const std::vector<Command> &commands, const std::string &name, const json &args) {
   for (const Command &command : commands) {
     if (command.name == name) {
       std::optional<Result<json>> answer;
@@ -61,10 +61,9 @@ TEST(WindowCommands, CarryTheirArgumentsToTheWindow) {
   EXPECT_TRUE(call(commands, "window_set_theme", {{"theme", "light"}}).ok());
   EXPECT_TRUE(call(commands, "window_set_theme", {{"theme", "dark"}}).ok());
   EXPECT_TRUE(call(commands, "window_set_theme", {{"theme", nullptr}}).ok());
-  EXPECT_EQ(window.calls,
-            (std::vector<std::string>{"drag", "title 2", "title 0", "window 17,17,19,255",
-                                      "view 255,255,255,255", "theme light", "theme dark",
-                                      "theme none"}));
+  EXPECT_EQ(window.calls, (std::vector<std::string>{"drag", "title 2", "title 0",
+                                                    "window 17,17,19,255", "view 255,255,255,255",
+                                                    "theme light", "theme dark", "theme none"}));
 }
 
 TEST(WindowCommands, RefuseValuesOutsideTheirRangeWithoutTouchingTheWindow) {

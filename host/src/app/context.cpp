@@ -67,8 +67,8 @@ Result<Unit> run_on_thread_with_stack(std::size_t stack_size, const std::functio
   pthread_t thread;
   int code = pthread_attr_setstacksize(&attributes, stack_size);
   if (code == 0) {
-    code = pthread_create(&thread, &attributes, run_task,
-                          const_cast<std::function<void()> *>(&task));
+    code =
+        pthread_create(&thread, &attributes, run_task, const_cast<std::function<void()> *>(&task));
   }
   pthread_attr_destroy(&attributes);
   if (code != 0) {

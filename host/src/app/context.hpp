@@ -41,6 +41,6 @@ Result<AppContext> create_context(const ContextInputs &inputs);
  */
 Result<Unit> run_on_thread_with_stack(std::size_t stack_size, const std::function<void()> &task);
 
-inline constexpr std::size_t context_stack_size = 8 * 1024 * 1024;
+inline constexpr std::size_t context_stack_size = std::size_t{8} * 1024 * 1024;
 
 } // namespace inkvoyage::app

@@ -67,8 +67,7 @@ struct FacilityInstance {
 
 struct Facility {
   std::string name;
-  std::function<Result<FacilityInstance>(const app::AppContext &, platform::Platform &)>
-      initialise;
+  std::function<Result<FacilityInstance>(const app::AppContext &, platform::Platform &)> initialise;
 };
 
 struct Builder {
@@ -129,10 +128,9 @@ Command bench_command(platform::Platform &platform, bool stay) {
           [&platform, stay](const nlohmann::json &, const Reply &reply) {
             timespec now{};
             clock_gettime(CLOCK_MONOTONIC, &now);
-            std::printf("first-frame %.3f\n",
-                        static_cast<double>(now.tv_sec) * 1e3 +
-                            static_cast<double>(now.tv_nsec) / 1e6);
-            std::fflush(stdout);
+            std::printf("first-frame %.3f\n", static_cast<double>(now.tv_sec) * 1e3 +
+                                                  static_cast<double>(now.tv_nsec) / 1e6);
+            (void)std::fflush(stdout);
             reply(nlohmann::json(nullptr));
             if (!stay) {
               platform.quit();
@@ -156,11 +154,10 @@ void run() {
   install_documents(builder);
 
   std::optional<Result<app::AppContext>> created;
-  const Result<Unit> threaded =
-      app::run_on_thread_with_stack(app::context_stack_size, [&created] {
-        created = app::create_context({config::dev_server, config::test_build,
-                                       assets::embedded_files(), app::window_icon()});
-      });
+  const Result<Unit> threaded = app::run_on_thread_with_stack(app::context_stack_size, [&created] {
+    created = app::create_context(
+        {config::dev_server, config::test_build, assets::embedded_files(), app::window_icon()});
+  });
   if (!threaded.ok()) {
     fail(threaded.error());
   }
@@ -196,12 +193,10 @@ void run() {
       [&assets](const platform::SchemeRequest &request) { return assets.serve(request); });
 
   platform::Platform &shell = *platform;
-  bridge::Dispatcher dispatcher({context.trusted_origins, context.main_window.label,
-                                 context.permissions,
-                                 [&shell](std::function<void()> task) {
-                                   shell.post_to_main(std::move(task));
-                                 },
-                                 [&shell] { return shell.on_main_thread(); }});
+  bridge::Dispatcher dispatcher(
+      {context.trusted_origins, context.main_window.label, context.permissions,
+       [&shell](std::function<void()> task) { shell.post_to_main(std::move(task)); },
+       [&shell] { return shell.on_main_thread(); }});
 
   std::vector<std::function<void()>> exit_notices;
   for (Command &command : builder.commands) {
@@ -236,8 +231,8 @@ void run() {
   for (const std::string &origin : context.trusted_origins) {
     relay_origins.push_back(origin + "/*");
   }
-  shell.add_user_script({bridge::relay_script(message_handler_name), platform::ScriptWorld::bridge,
-                         relay_origins});
+  shell.add_user_script(
+      {bridge::relay_script(message_handler_name), platform::ScriptWorld::bridge, relay_origins});
   for (platform::UserScript &script : builder.page_scripts) {
     shell.add_user_script(std::move(script));
   }
@@ -245,11 +240,11 @@ void run() {
     shell.add_user_script(
         {std::string(bridge::first_frame_script()), platform::ScriptWorld::page, relay_origins});
   }
-  shell.set_message_handler([&dispatcher](platform::ScriptMessage message,
-                                          platform::MessageReply reply) {
-    dispatcher.dispatch({std::move(message.origin), std::move(message.window_label)},
-                        message.text, std::move(reply));
-  });
+  shell.set_message_handler(
+      [&dispatcher](platform::ScriptMessage message, platform::MessageReply reply) {
+        dispatcher.dispatch({std::move(message.origin), std::move(message.window_label)},
+                            message.text, std::move(reply));
+      });
 
   const Result<Unit> ran = shell.run([&shell, &context]() -> Result<Unit> {
     Result<platform::Window *> window = shell.create_window(context.main_window);
@@ -264,7 +259,7 @@ void run() {
   for (const std::function<void()> &notice : exit_notices) {
     notice();
   }
-  std::fflush(stdout);
+  (void)std::fflush(stdout);
   // Web processes and pending toolkit work end with the process; tearing them down first only
   // costs time at exit.
   std::_Exit(0);

@@ -97,7 +97,8 @@ public:
     if (answered_.exchange(true)) {
       return;
     }
-    // The JSON text is built here, possibly on a worker; only the hand-over runs on the main thread.
+    // The JSON text is built here, possibly on a worker; only the hand-over runs on the main
+    // thread.
     Result<std::string> text = result.ok() ? Result<std::string>(result.value().dump(
                                                  -1, ' ', false, json::error_handler_t::replace))
                                            : Result<std::string>(Error{result.error()});
@@ -105,7 +106,8 @@ public:
       reply_(std::move(text));
       return;
     }
-    post_([reply = std::move(reply_), text = std::move(text)]() mutable { reply(std::move(text)); });
+    post_(
+        [reply = std::move(reply_), text = std::move(text)]() mutable { reply(std::move(text)); });
   }
 
 private:
@@ -121,8 +123,8 @@ private:
 Result<Unit> check_arguments(const Command &command, const json &args) {
   for (const Argument &argument : command.arguments) {
     const auto found = args.find(argument.name);
-    const bool absent = found == args.end() ||
-                        (found->is_null() && argument.type != ArgumentType::text_or_null);
+    const bool absent =
+        found == args.end() || (found->is_null() && argument.type != ArgumentType::text_or_null);
     if (absent) {
       if (argument.required) {
         return Error{"missing required argument `" + argument.name + "` for command " +
@@ -157,8 +159,7 @@ bool Dispatcher::trusted(const CallContext &caller) const {
              options_.origins.end();
 }
 
-void Dispatcher::dispatch(const CallContext &caller, std::string_view text,
-                          TextReply reply) const {
+void Dispatcher::dispatch(const CallContext &caller, std::string_view text, TextReply reply) const {
   Result<Message> message = parse_message(text);
   if (!message.ok()) {
     reply(Error{message.error()});

@@ -17,7 +17,7 @@ namespace inkvoyage::bridge {
 using TextReply = std::function<void(Result<std::string>)>;
 
 /** Messages above this size are refused unread. */
-inline constexpr std::size_t max_message_size = 16 * 1024 * 1024;
+inline constexpr std::size_t max_message_size = std::size_t{16} * 1024 * 1024;
 
 struct DispatcherOptions {
   std::vector<std::string> origins;

@@ -247,7 +247,7 @@ Result<Unit> save(const fs::path &directory, const DocumentKind &kind, std::stri
   return Unit{};
 }
 
-std::vector<Command> commands(std::function<Result<fs::path>()> directory) {
+std::vector<Command> commands(const std::function<Result<fs::path>()> &directory) {
   auto loader = [directory](const DocumentKind &kind) -> CommandHandler {
     return [directory, &kind](const nlohmann::json &, const Reply &reply) {
       Result<fs::path> folder = directory();
@@ -283,8 +283,7 @@ std::vector<Command> commands(std::function<Result<fs::path>()> directory) {
       {"load_app_preferences", Permission::app_document, loader(preferences)},
       {"save_app_preferences", Permission::app_document, saver(preferences), text_argument},
       {"load_continue_reading", Permission::app_document, loader(continue_reading)},
-      {"save_continue_reading", Permission::app_document, saver(continue_reading),
-       text_argument},
+      {"save_continue_reading", Permission::app_document, saver(continue_reading), text_argument},
   };
 }
 

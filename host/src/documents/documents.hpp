@@ -29,8 +29,7 @@ using EnvLookup = std::function<std::optional<std::string>(const char *)>;
  * `$XDG_CONFIG_HOME/<identifier>`, falling back to `~/.config/<identifier>`;
  * "unknown path" when neither names an absolute folder.
  */
-Result<std::filesystem::path> config_directory(const std::string &identifier,
-                                               const EnvLookup &env);
+Result<std::filesystem::path> config_directory(const std::string &identifier, const EnvLookup &env);
 
 /** The same rule for `$XDG_CACHE_HOME` / `~/.cache` and `$XDG_DATA_HOME` / `~/.local/share`. */
 Result<std::filesystem::path> cache_directory(const std::string &identifier, const EnvLookup &env);
@@ -50,6 +49,6 @@ Result<Unit> save(const std::filesystem::path &directory, const DocumentKind &ki
                   std::string_view text);
 
 /** The four document commands; `directory` is asked afresh for every call. */
-std::vector<Command> commands(std::function<Result<std::filesystem::path>()> directory);
+std::vector<Command> commands(const std::function<Result<std::filesystem::path>()> &directory);
 
 } // namespace inkvoyage::documents

@@ -49,7 +49,8 @@ std::vector<Command> commands(platform::Platform &platform) {
       return;
     }
     Result<Unit> opened = platform.open_uri(url);
-    reply(opened.ok() ? Result<nlohmann::json>(nullptr) : Result<nlohmann::json>(Error{opened.error()}));
+    reply(opened.ok() ? Result<nlohmann::json>(nullptr)
+                      : Result<nlohmann::json>(Error{opened.error()}));
   };
   auto reveal = [&platform](const nlohmann::json &args, const Reply &reply) {
     const std::filesystem::path path(args.at("path").get_ref<const std::string &>());
@@ -57,7 +58,7 @@ std::vector<Command> commands(platform::Platform &platform) {
       reply(Error{"opener_reveal_item: the path must be absolute"});
       return;
     }
-    platform.reveal_item(path, [reply](Result<Unit> shown) {
+    platform.reveal_item(path, [reply](const Result<Unit> &shown) {
       reply(shown.ok() ? Result<nlohmann::json>(nullptr)
                        : Result<nlohmann::json>(Error{shown.error()}));
     });

@@ -51,19 +51,18 @@ Result<platform::Rgba> parse_color(const json &value, const std::string &command
   return platform::Rgba{parts[0], parts[1], parts[2], parts[3]};
 }
 
-std::vector<Command> commands(WindowLookup window) {
-  auto color_operation =
-      [](std::string name,
-         Result<Unit> (platform::Window::*apply)(platform::Rgba)) {
-        return [name = std::move(name), apply](platform::Window &target,
-                                               const json &args) -> Result<Unit> {
-          Result<platform::Rgba> color = parse_color(args.at("color"), name);
-          if (!color.ok()) {
-            return Error{color.error()};
-          }
-          return (target.*apply)(*color);
-        };
-      };
+std::vector<Command> commands(const WindowLookup &window) {
+  auto color_operation = [](std::string name,
+                            Result<Unit> (platform::Window::*apply)(platform::Rgba)) {
+    return [name = std::move(name), apply](platform::Window &target,
+                                           const json &args) -> Result<Unit> {
+      Result<platform::Rgba> color = parse_color(args.at("color"), name);
+      if (!color.ok()) {
+        return Error{color.error()};
+      }
+      return (target.*apply)(*color);
+    };
+  };
 
   auto drag = [](platform::Window &target, const json &) { return target.start_dragging(); };
 
@@ -99,18 +98,22 @@ std::vector<Command> commands(WindowLookup window) {
   };
 
   const std::vector<Argument> color_argument{{"color", ArgumentType::array}};
+  // NOLINTBEGIN(clang-analyzer-cplusplus.NewDeleteLeaks): the analyzer loses track of the
+  // handlers copied out of the initializer list.
   return {
       {"window_start_dragging", Permission::permission_set,
        on_window(window, "window_start_dragging", drag)},
-      {"window_set_title_bar_style", Permission::permission_set,
+      {"window_set_title_bar_style",
+       Permission::permission_set,
        on_window(window, "window_set_title_bar_style", title_bar),
        {{"style", ArgumentType::text}}},
       {"window_set_background_color", Permission::permission_set,
-       on_window(window, "window_set_background_color",
-                 color_operation("window_set_background_color",
-                                 &platform::Window::set_background_color)),
+       on_window(
+           window, "window_set_background_color",
+           color_operation("window_set_background_color", &platform::Window::set_background_color)),
        color_argument},
-      {"window_set_theme", Permission::permission_set,
+      {"window_set_theme",
+       Permission::permission_set,
        on_window(window, "window_set_theme", theme),
        {{"theme", ArgumentType::text_or_null, false}}},
       {"webview_set_background_color", Permission::permission_set,
@@ -120,5 +123,6 @@ std::vector<Command> commands(WindowLookup window) {
        color_argument},
   };
 }
+// NOLINTEND(clang-analyzer-cplusplus.NewDeleteLeaks)
 
 } // namespace inkvoyage::window

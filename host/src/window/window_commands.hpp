@@ -14,6 +14,6 @@ using WindowLookup = std::function<platform::Window *()>;
 
 Result<platform::Rgba> parse_color(const nlohmann::json &value, const std::string &command);
 
-std::vector<Command> commands(WindowLookup window);
+std::vector<Command> commands(const WindowLookup &window);
 
 } // namespace inkvoyage::window

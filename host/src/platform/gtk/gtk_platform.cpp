@@ -74,8 +74,8 @@ public:
 
   Result<Unit> set_background_color(Rgba color) override {
     char css[160];
-    std::snprintf(css, sizeof css, "window { background-color: rgba(%u,%u,%u,%.4f); }",
-                  unsigned{color.r}, unsigned{color.g}, unsigned{color.b}, color.a / 255.0);
+    (void)std::snprintf(css, sizeof css, "window { background-color: rgba(%u,%u,%u,%.4f); }",
+                        unsigned{color.r}, unsigned{color.g}, unsigned{color.b}, color.a / 255.0);
     GErrorPtr error;
     GError *raw = nullptr;
     if (!gtk_css_provider_load_from_data(css_.get(), css, -1, &raw)) {
@@ -319,8 +319,7 @@ void GtkPlatform::on_automation_started(WebKitWebContext *, WebKitAutomationSess
   webkit_application_info_set_version(info, 1, 0, 0);
   webkit_automation_session_set_application_info(session, info);
   webkit_application_info_unref(info);
-  g_signal_connect(session, "create-web-view", G_CALLBACK(&GtkPlatform::on_create_web_view),
-                   self);
+  g_signal_connect(session, "create-web-view", G_CALLBACK(&GtkPlatform::on_create_web_view), self);
 }
 
 void GtkPlatform::reveal_item(const std::filesystem::path &path,
@@ -400,8 +399,7 @@ gboolean on_script_message(WebKitUserContentManager *, JSCValue *value,
   platform->message_handler()(
       ScriptMessage{*origin, window->label(), *message}, [pending](Result<std::string> result) {
         if (!result.ok()) {
-          webkit_script_message_reply_return_error_message(pending->reply,
-                                                           result.error().c_str());
+          webkit_script_message_reply_return_error_message(pending->reply, result.error().c_str());
           return;
         }
         GObjectPtr<JSCValue> answer(jsc_value_new_from_json(pending->context, result->c_str()));
@@ -416,8 +414,8 @@ gboolean on_script_message(WebKitUserContentManager *, JSCValue *value,
 }
 
 Result<Unit> GtkAppWindow::build(const WindowConfig &config, WebKitWebContext *context,
-                                  const std::vector<UserScript> &scripts,
-                                  const std::string &handler_name, bool automation) {
+                                 const std::vector<UserScript> &scripts,
+                                 const std::string &handler_name, bool automation) {
   content_.reset(webkit_user_content_manager_new());
   for (const UserScript &script : scripts) {
     std::vector<const char *> allow;
@@ -476,9 +474,9 @@ Result<Unit> GtkAppWindow::build(const WindowConfig &config, WebKitWebContext *c
                                  GTK_STYLE_PROVIDER(css_.get()),
                                  GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
   if (config.icon.rgba != nullptr) {
-    GObjectPtr<GdkPixbuf> icon(gdk_pixbuf_new_from_data(
-        config.icon.rgba, GDK_COLORSPACE_RGB, TRUE, 8, config.icon.width, config.icon.height,
-        config.icon.width * 4, nullptr, nullptr));
+    GObjectPtr<GdkPixbuf> icon(gdk_pixbuf_new_from_data(config.icon.rgba, GDK_COLORSPACE_RGB, TRUE,
+                                                        8, config.icon.width, config.icon.height,
+                                                        config.icon.width * 4, nullptr, nullptr));
     gtk_window_set_icon(window, icon.get());
   }
   gtk_container_add(GTK_CONTAINER(window_), view);
@@ -494,8 +492,8 @@ Result<Unit> GtkAppWindow::build(const WindowConfig &config, WebKitWebContext *c
 Result<Unit> GtkAppWindow::set_theme(std::optional<Theme> theme) {
   // GTK 3 has one theme for the whole application; the page's prefers-color-scheme follows it.
   const bool dark = theme ? *theme == Theme::dark : owner_.initial_dark_;
-  g_object_set(gtk_settings_get_default(), "gtk-application-prefer-dark-theme",
-               dark ? TRUE : FALSE, nullptr);
+  g_object_set(gtk_settings_get_default(), "gtk-application-prefer-dark-theme", dark ? TRUE : FALSE,
+               nullptr);
   return Unit{};
 }
 
