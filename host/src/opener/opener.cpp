@@ -77,9 +77,11 @@ std::string_view page_script() {
     const link = event.composedPath().find(
       (node) => node instanceof Element && node.nodeName.toUpperCase() === 'A');
     if (!link) return;
-    const href = link.href instanceof SVGAnimatedString ? link.href.animVal : link.href;
+    // SVG links carry their address and target as animated strings.
+    const text = (value) => (typeof value === 'string' ? value : value && value.animVal);
+    const href = text(link.href);
     if (!href) return;
-    const target = link.target instanceof SVGAnimatedString ? link.target.animVal : link.target;
+    const target = text(link.target);
     if (target !== '_blank' && !event.ctrlKey && !event.shiftKey) return;
     let url;
     try {
