@@ -99,12 +99,12 @@ try {
     'WebKitWebDriver',
   );
   // A program that ends at start-up would leave the session request waiting forever.
-  const ended = waitFor(
-    () => existsSync(statusFile) && readFileSync(statusFile, 'utf8').trim(),
-    'never',
-    60000,
-  ).then((status) => {
-    throw new Error(`the program ended with status ${status} before the session started`);
+  let watcher;
+  const ended = new Promise((_, reject) => {
+    watcher = setInterval(() => {
+      const status = existsSync(statusFile) && readFileSync(statusFile, 'utf8').trim();
+      if (status) reject(new Error(`the program ended with status ${status} before the session started`));
+    }, 100);
   });
   const created = await Promise.race([
     call('POST', '/session', {
@@ -115,7 +115,7 @@ try {
       },
     }),
     ended,
-  ]);
+  ]).finally(() => clearInterval(watcher));
   ended.catch(() => {});
   session = `/session/${created.sessionId}`;
   const run = (script, args = []) => call('POST', `${session}/execute/sync`, { script, args });
