@@ -124,7 +124,8 @@ const FIND = ([selector, text]) => {
  * (see e2e/host/app.mjs), so one journey can walk both. Scripts are function bodies that read
  * their arguments from `arguments`.
  */
-export function screenOf(page, profile) {
+export function screenOf(firstPage, profile) {
+  let page = firstPage;
   const run = (script, ...args) =>
     page.evaluate(([body, list]) => new Function(body).apply(null, list), [script, args]);
   async function element(selector, text = null, timeoutMs = 15000) {
@@ -132,8 +133,15 @@ export function screenOf(page, profile) {
     return page.evaluateHandle(FIND, [selector, text]);
   }
   const screen = {
-    page,
+    get page() {
+      return page;
+    },
     host: false,
+    /** Closes the tab and opens the interface again in the same profile (same local storage). */
+    async restart() {
+      await page.close();
+      page = await profile.open();
+    },
     run,
     element,
     waitFor: (script, what, timeoutMs = 15000, ...args) =>

@@ -114,8 +114,9 @@ export async function launchApp({ seed } = {}) {
     async type(selector, text) {
       await session.sendKeys(await app.element(selector), text);
     },
+    /** Empties an input as a person would (select all, delete), so the page sees the edit. */
     async clear(selector) {
-      await session.clear(await app.element(selector));
+      await session.sendKeys(await app.element(selector), `${keys.control}a${keys.control}${keys.backspace}`);
     },
     async pressEnter(selector) {
       await session.sendKeys(await app.element(selector), keys.enter);
@@ -151,6 +152,17 @@ export async function launchApp({ seed } = {}) {
     },
     /** Saves a screenshot of the window under e2e/host/artifacts and returns the PNG. */
     async screenshot(name) {
+      // The driver's screenshot waits for the web view's next frame, which an idle page under
+      // Xvfb never draws: flicker one nearly transparent pixel in the corner for two seconds.
+      await session.execute(`
+        const dot = document.createElement('div');
+        dot.style.cssText = 'position:fixed;left:0;top:0;width:1px;height:1px;pointer-events:none;background:#000;opacity:0.01';
+        document.body.appendChild(dot);
+        let n = 0;
+        const timer = setInterval(() => {
+          dot.style.opacity = n++ % 2 ? '0.01' : '0.02';
+          if (n > 40) { clearInterval(timer); dot.remove(); }
+        }, 50);`);
       const png = await session.screenshot();
       mkdirSync(artifactsDir, { recursive: true });
       writeFileSync(join(artifactsDir, `${name}.png`), png);
@@ -171,10 +183,11 @@ export async function launchApp({ seed } = {}) {
         }
       }
     },
-    /** Quits and starts the app again with the same folders. */
-    async restart() {
+    /** Quits and starts the app again with the same folders; `between()` runs while it is down. */
+    async restart(between) {
       await app.quit();
       await sleep(100);
+      if (between) await between();
       await start();
     },
     async close() {

@@ -2,7 +2,7 @@
 // either the running app (app.mjs) or a page seen through the same actions (screenOf in
 // e2e/browser/journey-harness.mjs); `site` is the fixture site handle (fixture-site.mjs).
 import assert from 'node:assert/strict';
-import { search } from '../site/catalogue.mjs';
+import { catalogue, search } from '../site/catalogue.mjs';
 import { until } from './fixture-site.mjs';
 
 const sleep = (ms) => new Promise((done) => setTimeout(done, ms));
@@ -141,5 +141,140 @@ export async function searchJourney(screen, site) {
     `${first.length - 1} results for “orchard night extra”`,
   );
   assert.equal(await screen.count('.shell-comics-grid .shell-comic-card'), first.length - 1, 'the results stay');
+  assert.deepEqual(await screen.dialogs(), []);
+}
+
+const PINK = 'rgb(255, 77, 153)';
+
+/** Opens a Home card's series and presses its save button; returns to Home. */
+async function saveFromHome(screen, title) {
+  await screen.click('.shell-comic-card', title);
+  await screen.element('.series-save', '♡ Save series');
+  await screen.click('.series-save');
+  await screen.element('.series-save', '♥ Saved to favourites', 2000);
+  await screen.click('.series-back');
+  await screen.element('.shell-home-hero');
+}
+
+export async function favouritesJourney(screen) {
+  const [legion, orchard] = catalogue; // Adventure, Thriller, Superhero / Mystery
+  await screen.element('.shell-comic-card', legion.title);
+  await saveFromHome(screen, legion.title);
+  await saveFromHome(screen, orchard.title);
+
+  await screen.restart();
+  await screen.click('.shell-nav-item', 'Favourites');
+  await screen.element('.shell-comics-grid .shell-comic-card');
+  assert.equal(await screen.text('.shell-page-subtitle'), '2 saved comics');
+  assert.deepEqual(await screen.texts('.shell-comic-card .shell-comic-title'), [legion.title, orchard.title]);
+  assert.deepEqual(await screen.texts('.shell-comic-card:first-child .shell-tag'), ['Adventure', 'Thriller', 'Superhero']);
+  assert.deepEqual(await screen.texts('.shell-comic-card .shell-badge'), ['Series', 'Series']);
+
+  const shown = () => screen.texts('.shell-comics-grid .shell-comic-card .shell-comic-title');
+  const filterTo = async (what, expected) => {
+    await screen.waitFor(
+      'return JSON.stringify([...document.querySelectorAll(".shell-comics-grid .shell-comic-title")].map((e) => e.textContent)) === arguments[0]',
+      `${what} to show ${expected}`,
+      5000,
+      JSON.stringify(expected),
+    );
+  };
+  await screen.type('.shell-filter-input', '  ORCHARD ');
+  await filterTo('the text filter', [orchard.title]);
+  await screen.clear('.shell-filter-input');
+  await screen.type('.shell-filter-input', 'thriller super');
+  await filterTo('a filter across two tags', [legion.title]);
+  assert.equal(await screen.text('.shell-page-subtitle'), '2 saved comics', 'the subtitle counts every entry');
+  await screen.clear('.shell-filter-input');
+  await filterTo('no filter', [legion.title, orchard.title]);
+  await screen.click('.shell-filter-chip', 'Superhero');
+  await filterTo('the Superhero chip', [legion.title]);
+  await screen.click('.shell-filter-chip', 'Horror');
+  await filterTo('the Horror chip', []);
+  assert.equal(await screen.text('.shell-catalog-status'), 'No favourites yet. Save a series from its detail page.');
+  await screen.click('.shell-filter-chip', 'All genres');
+  await filterTo('all genres', [legion.title, orchard.title]);
+  assert.deepEqual(await shown(), [legion.title, orchard.title]);
+
+  // Removing happens in the series view.
+  await screen.click('.shell-comic-card', orchard.title);
+  await screen.element('.series-save', '♥ Saved to favourites');
+  assert.equal(await screen.text('.series-title'), orchard.title);
+  await screen.click('.series-save');
+  await screen.element('.series-save', '♡ Save series', 2000);
+  await screen.click('.series-back');
+  await screen.element('.shell-page-subtitle', '1 saved comics');
+  assert.deepEqual(await shown(), [legion.title]);
+  const stored = JSON.parse((await screen.localStorage()).comic_favs_v2);
+  assert.deepEqual(
+    stored.map((e) => [e.title, e.link]),
+    [[legion.title, `category/${legion.slug}/`]],
+  );
+  assert.deepEqual(await screen.dialogs(), []);
+}
+
+/** Colours of the accent-coloured elements on the Settings page, read in one go. */
+const ACCENT_LOOK = `
+  const shell = document.querySelector('.app-shell');
+  const colour = (selector, property) => {
+    const element = document.querySelector(selector);
+    return element ? getComputedStyle(element)[property] : null;
+  };
+  return {
+    theme: shell.getAttribute('data-theme'),
+    page: getComputedStyle(document.documentElement).backgroundColor,
+    activeNav: colour('.shell-nav-item.active', 'color'),
+    activeTheme: colour('.shell-theme-btn-active', 'borderTopColor'),
+    activeThemeLabel: colour('.shell-theme-btn-active', 'color'),
+    toggle: colour('.shell-toggle:not(.shell-toggle-off)', 'backgroundColor'),
+    accentName: document.querySelector('.shell-accent-name')?.textContent ?? null,
+    activeDot: document.querySelector('.shell-accent-dot-active')?.getAttribute('aria-label') ?? null,
+    activeThemeText: document.querySelector('.shell-theme-btn-active')?.textContent ?? null,
+  };`;
+
+const PURE_WHITE_PINK = {
+  theme: 'pure-white',
+  page: 'rgb(220, 220, 220)',
+  activeNav: PINK,
+  activeTheme: PINK,
+  activeThemeLabel: PINK,
+  toggle: PINK,
+  accentName: 'Pink',
+  activeDot: 'Pink',
+  activeThemeText: 'Pure white',
+};
+
+/** Waits up to a second for the look to become `expected`, then compares it (showing any difference). */
+async function settle(screen, expected, what) {
+  const want = JSON.stringify(expected);
+  await until(async () => JSON.stringify(await screen.run(ACCENT_LOOK)) === want, what, 1000).catch(() => {});
+  assert.deepEqual(await screen.run(ACCENT_LOOK), expected, what);
+}
+
+/**
+ * Picks Pure white and Pink and checks every accent element at once; `afterRestart(look)` runs
+ * the suite's own checks of storage and window after a restart.
+ */
+export async function settingsJourney(screen, { beforeRestart, restart = () => screen.restart(), afterRestart }) {
+  await screen.click('.shell-nav-item', 'Settings');
+  await screen.element('.shell-theme-btn', 'Pure white');
+  const before = await screen.run(ACCENT_LOOK);
+  assert.equal(before.accentName, 'Red');
+  assert.equal(before.activeThemeText, 'Soft dark');
+  assert.equal(await screen.text('.shell-settings-row .shell-muted-block'), '1.0.0');
+
+  await screen.click('.shell-theme-btn', 'Pure white');
+  await screen.waitFor('return document.querySelector(".app-shell").getAttribute("data-theme") === "pure-white"', 'pure white');
+  await screen.click('.shell-accent-dot[aria-label="Pink"]');
+  await screen.waitFor('return document.querySelector(".shell-accent-name").textContent === "Pink"', 'pink');
+  // One press recolours every accent element; their colours ease over at most 0.2 s.
+  await settle(screen, PURE_WHITE_PINK, 'every accent element to turn pink');
+  if (beforeRestart) await beforeRestart();
+
+  await restart();
+  await screen.click('.shell-nav-item', 'Settings');
+  await screen.element('.shell-accent-name', 'Pink');
+  await settle(screen, PURE_WHITE_PINK, 'the chosen look after the restart');
+  await afterRestart();
   assert.deepEqual(await screen.dialogs(), []);
 }

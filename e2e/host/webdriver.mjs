@@ -93,6 +93,8 @@ export async function startDriver({ env, driverPath = '/usr/bin/WebKitWebDriver'
 
 async function request(base, method, path, body) {
   const response = await fetch(base + path, {
+    // No command of a journey takes a minute; a stuck one fails the test instead of the run.
+    signal: AbortSignal.timeout(60000),
     method,
     headers: { 'content-type': 'application/json' },
     body: body === undefined ? undefined : JSON.stringify(body),
@@ -166,4 +168,4 @@ export class Session {
   }
 }
 
-export const keys = { enter: '\uE007' };
+export const keys = { enter: '\uE007', control: '\uE009', backspace: '\uE003' };

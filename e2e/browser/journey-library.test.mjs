@@ -1,0 +1,62 @@
+// The user's own lists and look in a plain browser: favourites and settings across restarts.
+import assert from 'node:assert/strict';
+import { after, before, describe, it } from 'node:test';
+import { favouritesJourney, settingsJourney } from '../host/journeys.mjs';
+import { fixtureSite, launchChromium, localStorageOf, newProfile, screenOf, serveDist } from './journey-harness.mjs';
+
+// Notes the shell's theme and accent the moment it is first put into the document, before any
+// frame is drawn.
+function recordFirstLook() {
+  new MutationObserver((_, observer) => {
+    const shell = document.querySelector('.app-shell');
+    if (!shell) return;
+    window.__firstLook = { theme: shell.getAttribute('data-theme'), accent: shell.style.getPropertyValue('--accent') };
+    observer.disconnect();
+  }).observe(document, { childList: true, subtree: true });
+}
+
+describe('favourites and settings (chromium, browser mode)', () => {
+  let site;
+  let server;
+  let browser;
+
+  before(async () => {
+    site = await fixtureSite();
+    server = await serveDist();
+    browser = await launchChromium();
+  });
+  after(async () => {
+    await browser?.close();
+    await server?.close();
+    await site?.stop();
+  });
+
+  it('favourites: save two series, restart, filter by text and chip, remove one in its series view', async () => {
+    const profile = await newProfile(browser, server.origin);
+    try {
+      await favouritesJourney(screenOf(await profile.open(), profile));
+    } finally {
+      await profile.close();
+    }
+  });
+
+  it('settings: Pure white and Pink recolour everything at once and are drawn from the first frame after a restart', async () => {
+    const profile = await newProfile(browser, server.origin);
+    try {
+      const screen = screenOf(await profile.open(), profile);
+      await settingsJourney(screen, {
+        beforeRestart: () => profile.context.addInitScript(recordFirstLook),
+        afterRestart: async () => {
+          const stored = await localStorageOf(screen.page);
+          assert.equal(stored.accentIndex, '6');
+          assert.equal(stored.themeId, 'pureWhite');
+          const first = await screen.page.evaluate(() => window.__firstLook);
+          assert.equal(first.theme, 'pure-white');
+          assert.equal(first.accent.toUpperCase(), '#FF4D99');
+        },
+      });
+    } finally {
+      await profile.close();
+    }
+  });
+});
