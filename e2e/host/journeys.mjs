@@ -2,7 +2,7 @@
 // either the running app (app.mjs) or a page seen through the same actions (screenOf in
 // e2e/browser/journey-harness.mjs); `site` is the fixture site handle (fixture-site.mjs).
 import assert from 'node:assert/strict';
-import { catalogue, search } from '../site/catalogue.mjs';
+import { catalogue, HOSTILE_TITLE, search } from '../site/catalogue.mjs';
 import { until } from './fixture-site.mjs';
 
 const sleep = (ms) => new Promise((done) => setTimeout(done, ms));
@@ -277,4 +277,116 @@ export async function settingsJourney(screen, { beforeRestart, restart = () => s
   await settle(screen, PURE_WHITE_PINK, 'the chosen look after the restart');
   await afterRestart();
   assert.deepEqual(await screen.dialogs(), []);
+}
+
+/**
+ * The site down at start: Home shows the failure (`message`) above an empty grid; once the site
+ * is back, coming back to Home loads the rows and the error goes.
+ */
+export async function siteDownJourney(screen, site, message) {
+  await screen.element('.shell-home .error');
+  assert.equal(await screen.text('.shell-home .error'), message);
+  assert.equal(await screen.count('.shell-catalog-status'), 0, 'no loading line nor "No catalogue rows found."');
+  assert.equal(await screen.count('.shell-comic-card'), 0);
+
+  await site.start();
+  await screen.click('.shell-nav-item', 'Search');
+  await screen.element('.shell-search-input');
+  await screen.click('.shell-nav-item', 'Home');
+  await screen.waitFor('return document.querySelectorAll(".shell-comic-card").length === 8', 'the rows once the site is back');
+  assert.equal(await screen.count('.shell-home .error'), 0);
+}
+
+/** A saved series whose page is gone: the reader's error state, whose back returns to the tab. */
+export async function notFoundJourney(screen, site, message) {
+  const missing = { title: 'Vanished Series', link: 'category/vanished-series/' };
+  await screen.run('localStorage.setItem("comic_favs_v2", arguments[0])', JSON.stringify([missing]));
+  await screen.restart();
+  await screen.click('.shell-nav-item', 'Favourites');
+  site.clearLog();
+  await screen.click('.shell-comic-card', missing.title);
+  await screen.element('.main-scroll .error');
+  assert.equal(await screen.text('.main-scroll .error'), message);
+  assert.deepEqual(site.paths(isPageFetch), [`/${missing.link}`]);
+  await screen.click('.main-scroll button', '← Back');
+  await screen.element('.shell-page-title', 'Favourites');
+  assert.deepEqual(await screen.texts('.shell-comic-card .shell-comic-title'), [missing.title]);
+}
+
+/** An issue without page images: the empty state, whose back returns to its series; nothing recorded. */
+export async function noImagesJourney(screen, site) {
+  await screen.click('.shell-nav-item', 'Search');
+  await screen.type('.shell-search-input', 'blank slate');
+  await screen.pressEnter('.shell-search-input');
+  await screen.click('.shell-comics-grid .shell-comic-card', 'Blank Slate');
+  await screen.element('.series-title', 'Blank Slate');
+  assert.equal(await screen.text('.series-kicker'), '3 issues');
+  await screen.click('.issue-card', 'Blank Slate 001');
+  await screen.element('.main-scroll .muted', 'No page images found for this issue.');
+  assert.equal(await screen.count('.reader-page'), 0);
+  const before = site.log().length;
+  await screen.click('.main-scroll button', '← Back');
+  await screen.element('.series-title', 'Blank Slate');
+  assert.equal(await screen.count('.issue-card'), 3);
+  assert.deepEqual(site.paths(isPageFetch).slice(before), [], 'back fetches nothing');
+  await screen.click('.shell-nav-item', 'Home');
+  await screen.element('.shell-home-empty', 'Open an issue to build your continue list (up to 5).');
+  assert.equal((await screen.localStorage()).inkvoyage_continue_v1 ?? null, null, 'nothing was recorded');
+}
+
+const NO_MARKUP_RAN = `return {
+  onerror: document.querySelectorAll('[onerror]').length,
+  scripts: [...document.querySelectorAll('script')].filter((s) => !s.src).length,
+  stray: document.querySelectorAll('b').length,
+  alerted: window.__hostileRan ?? 0,
+}`;
+
+/**
+ * The hostile series: markup in scraped titles and genres shows as text, and no
+ * scraped script, handler or javascript: address ever runs (no dialog, no element made of it).
+ */
+export async function hostileJourney(screen) {
+  // A dialog would show in the driver; count calls too, in case one is swallowed.
+  await screen.run('window.alert = () => { window.__hostileRan = (window.__hostileRan ?? 0) + 1; }');
+  const clean = { onerror: 0, scripts: 0, stray: 0, alerted: 0 };
+  await screen.element('.shell-comic-card', HOSTILE_TITLE);
+  const titles = await screen.texts('.shell-comic-card .shell-comic-title');
+  assert.ok(titles.includes(HOSTILE_TITLE), 'the card title is the markup as text');
+  assert.deepEqual(await screen.run(NO_MARKUP_RAN), clean);
+
+  await screen.click('.shell-comic-card', HOSTILE_TITLE);
+  await screen.element('.series-title');
+  assert.equal(await screen.text('.series-title'), HOSTILE_TITLE);
+  assert.equal(await screen.text('.series-genres'), "Horror, <script>alert('xss')</script>");
+  await screen.click('.issue-card', 'Hostile Tales 001');
+  await screen.element('.reader-page');
+  await sleep(1000);
+  assert.deepEqual(await screen.run(NO_MARKUP_RAN), clean);
+  assert.deepEqual(await screen.dialogs(), []);
+}
+
+/**
+ * Inside the host: a page request to another host, or to the site over plain http, fails with
+ * the scope message before anything is sent.
+ */
+export async function scopeJourney(app, site) {
+  const port = new URL(site.url).port;
+  site.clearLog();
+  for (const url of [`https://localhost:${port}/_echo?scope-probe`, `http://127.0.0.1:${port}/_echo?scope-probe`]) {
+    const answer = await app.invoke('http_fetch', { method: 'GET', url, headers: [], connectTimeout: 25000 });
+    assert.deepEqual(answer, { ok: false, error: `url not allowed on the configured scope: ${url}` });
+  }
+  await sleep(300);
+  assert.deepEqual(site.paths((p) => p.includes('scope-probe')), [], 'no refused request reached the site');
+  // The same call for the site itself goes through, so the refusal is the scope's.
+  const allowed = await app.invoke('http_fetch', {
+    method: 'GET',
+    url: `${site.url}_echo?scope-control`,
+    headers: [],
+    connectTimeout: 25000,
+  });
+  assert.equal(allowed.ok, true, JSON.stringify(allowed));
+  const sent = await app.invoke('http_send', { rid: allowed.value });
+  assert.equal(sent.ok, true, JSON.stringify(sent));
+  assert.deepEqual(site.paths((p) => p.includes('scope-')), ['/_echo?scope-control']);
 }
