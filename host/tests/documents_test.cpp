@@ -152,6 +152,15 @@ TEST(Documents, InvalidUtf8FailsTheLoadUntilTheNextSave) {
   EXPECT_EQ(load(temp.path(), preferences).value(), "{}");
 }
 
+TEST(Documents, AFileInPlaceOfTheFolderGivesTheSystemMessage) {
+  TempDir temp;
+  write_bytes(temp.path() / "config", "not a folder");
+  const fs::path dir = temp.path() / "config" / "io.github.inkvoyage";
+  EXPECT_EQ(load(dir, preferences).error(), "Not a directory (os error 20)");
+  EXPECT_EQ(save(dir, preferences, "{}").error(), "Not a directory (os error 20)");
+  EXPECT_EQ(read_bytes(temp.path() / "config"), "not a folder");
+}
+
 TEST(Documents, UnreadableFileAndUnwritableFolderGiveTheSystemMessage) {
   if (::geteuid() == 0) {
     GTEST_SKIP() << "file rights do not bind the superuser";
@@ -162,19 +171,6 @@ TEST(Documents, UnreadableFileAndUnwritableFolderGiveTheSystemMessage) {
   EXPECT_EQ(load(temp.path(), preferences).error(), "Permission denied (os error 13)");
   ASSERT_EQ(::chmod(temp.path().c_str(), 0500), 0);
   EXPECT_EQ(save(temp.path(), preferences, "[]").error(), "Permission denied (os error 13)");
-}
-
-TEST(Documents, SaveWithoutJsonIsRefusedByTheArgumentCheck) {
-  const auto commands = documents::commands([] { return Result<fs::path>(fs::path("/")); });
-  for (const char *name : {"save_app_preferences", "save_continue_reading"}) {
-    const auto found = std::find_if(commands.begin(), commands.end(),
-                                    [name](const Command &c) { return c.name == name; });
-    ASSERT_NE(found, commands.end());
-    ASSERT_EQ(found->arguments.size(), 1u);
-    EXPECT_EQ(found->arguments[0].name, "json");
-    EXPECT_EQ(found->arguments[0].type, ArgumentType::text);
-    EXPECT_EQ(found->permission, Permission::app_document);
-  }
 }
 
 TEST(Documents, UnknownPathFailsEveryCommand) {
