@@ -193,7 +193,12 @@ export async function launchApp({ seed } = {}) {
     async close() {
       await app.quit().catch(() => {});
       await driver.stop();
-      rmSync(home, { recursive: true, force: true });
+      // The web view's helper processes may still be writing their storage for a moment.
+      try {
+        rmSync(home, { recursive: true, force: true, maxRetries: 20, retryDelay: 100 });
+      } catch {
+        // a leftover temporary folder is no reason to fail a journey
+      }
     },
   };
 
