@@ -117,6 +117,17 @@ try {
     await page.locator('.shell-comic-card').nth(4).click();
     await page.waitForSelector('.series-scroll');
   });
+  await shoot('reader-soft-dark', { theme: 'default', accent: 5 }, async (page) => {
+    await waitForCovers(page);
+    await page.locator('.shell-comic-card').nth(2).click();
+    await page.waitForSelector('.issue-card');
+    await page.locator('.issue-card').first().click();
+    await page.waitForSelector('.reader-page img');
+    await page.waitForFunction(() => {
+      const first = document.querySelector('.reader-page img');
+      return first instanceof HTMLImageElement && first.complete && first.naturalWidth > 0;
+    });
+  });
   await shoot('settings-pure-white', { theme: 'pureWhite', accent: 6 }, async (page) => {
     await page.getByRole('button', { name: 'Settings' }).click();
   });
