@@ -30,6 +30,14 @@ namespace inkvoyage {
 
 namespace {
 
+// The host name of an absolute URL such as "https://127.0.0.1:18443/".
+std::string url_host(const std::string &url) {
+  const std::size_t start = url.find("://");
+  const std::size_t from = start == std::string::npos ? 0 : start + 3;
+  const std::size_t end = url.find_first_of(":/", from);
+  return url.substr(from, end == std::string::npos ? std::string::npos : end - from);
+}
+
 constexpr int fatal_status = 101;
 constexpr const char *message_handler_name = "inkvoyage";
 
@@ -181,6 +189,12 @@ void run() {
   }
   options.automation = flags.automation;
   options.message_handler_name = message_handler_name;
+  if (config::test_build && *config::test_ca_file != '\0') {
+    // The fixture site keeps its server certificate beside its CA.
+    options.trusted_certificate =
+        std::filesystem::path(config::test_ca_file).parent_path() / "server.pem";
+    options.trusted_certificate_host = url_host(config::catalogue_url);
+  }
 
   Result<std::unique_ptr<platform::Platform>> made = platform::create_platform(options);
   if (!made.ok()) {

@@ -108,6 +108,10 @@ struct PlatformOptions {
   // Lets a WebDriver session drive the main view (test builds only).
   bool automation = false;
   std::string message_handler_name;
+  // Test builds only: a server certificate the web view accepts for one host (the local
+  // fixture site's), so its images load like the pages the HTTP client fetches.
+  std::filesystem::path trusted_certificate;
+  std::string trusted_certificate_host;
 };
 
 /**

@@ -128,6 +128,7 @@ public:
   GtkPlatform &operator=(const GtkPlatform &) = delete;
 
   Result<Unit> initialise();
+  void trust_test_certificate();
 
   void set_scheme_handler(SchemeHandler handler) override {
     scheme_handler_ = std::move(handler);
@@ -259,6 +260,7 @@ Result<Unit> GtkPlatform::initialise() {
     return Error{"cannot create the web context"};
   }
   webkit_web_context_set_cache_model(context_.get(), WEBKIT_CACHE_MODEL_DOCUMENT_BROWSER);
+  trust_test_certificate();
   if (options_.automation) {
     webkit_web_context_set_automation_allowed(context_.get(), TRUE);
     g_signal_connect(context_.get(), "automation-started",
@@ -268,6 +270,24 @@ Result<Unit> GtkPlatform::initialise() {
   g_object_get(gtk_settings_get_default(), "gtk-application-prefer-dark-theme", &dark, nullptr);
   initial_dark_ = dark != FALSE;
   return Unit{};
+}
+
+void GtkPlatform::trust_test_certificate() {
+  if (options_.trusted_certificate.empty() || options_.trusted_certificate_host.empty()) {
+    return;
+  }
+  GError *error = nullptr;
+  GTlsCertificate *certificate =
+      g_tls_certificate_new_from_file(options_.trusted_certificate.c_str(), &error);
+  if (certificate == nullptr) {
+    // The fixture site makes its certificate when it first starts; without it there is nothing
+    // to trust and its images simply fail to load.
+    g_clear_error(&error);
+    return;
+  }
+  webkit_web_context_allow_tls_certificate_for_host(context_.get(), certificate,
+                                                    options_.trusted_certificate_host.c_str());
+  g_object_unref(certificate);
 }
 
 void GtkPlatform::on_scheme_request(WebKitURISchemeRequest *request, gpointer self) {
