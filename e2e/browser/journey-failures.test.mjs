@@ -1,5 +1,6 @@
 // Failures in a plain browser: the site down, a missing series, an issue without pages, and
 // hostile scraped text.
+import assert from 'node:assert/strict';
 import { after, before, beforeEach, describe, it } from 'node:test';
 import { hostileJourney, noImagesJourney, notFoundJourney, siteDownJourney } from '../host/journeys.mjs';
 import { fixtureSite, launchChromium, newProfile, screenOf, serveDist } from './journey-harness.mjs';
@@ -32,6 +33,7 @@ describe('failures (chromium, browser mode)', () => {
     try {
       await site.stop();
       await siteDownJourney(await screen(), site, 'Network Error');
+      assert.deepEqual(profile.pageErrors, [], 'no uncaught error in the page');
     } finally {
       await done();
     }
@@ -40,6 +42,7 @@ describe('failures (chromium, browser mode)', () => {
   it('a series that answers 404 shows the reader error state, whose back returns to the tab', async () => {
     try {
       await notFoundJourney(await screen(), site, 'Request failed with status code 404');
+      assert.deepEqual(profile.pageErrors, [], 'no uncaught error in the page');
     } finally {
       await done();
     }
@@ -48,6 +51,7 @@ describe('failures (chromium, browser mode)', () => {
   it('an issue without page images shows "No page images found for this issue." and records nothing', async () => {
     try {
       await noImagesJourney(await screen(), site);
+      assert.deepEqual(profile.pageErrors, [], 'no uncaught error in the page');
     } finally {
       await done();
     }
@@ -56,6 +60,7 @@ describe('failures (chromium, browser mode)', () => {
   it('markup and javascript: addresses in scraped text show as text and run nothing', async () => {
     try {
       await hostileJourney(await screen());
+      assert.deepEqual(profile.pageErrors, [], 'no uncaught error in the page');
     } finally {
       await done();
     }

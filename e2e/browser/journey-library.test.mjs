@@ -35,6 +35,7 @@ describe('favourites and settings (chromium, browser mode)', () => {
     const profile = await newProfile(browser, server.origin);
     try {
       await favouritesJourney(screenOf(await profile.open(), profile));
+      assert.deepEqual(profile.pageErrors, [], 'no uncaught error in the page');
     } finally {
       await profile.close();
     }
@@ -55,6 +56,7 @@ describe('favourites and settings (chromium, browser mode)', () => {
           assert.equal(first.accent.toUpperCase(), '#FF4D99');
         },
       });
+      assert.deepEqual(profile.pageErrors, [], 'no uncaught error in the page');
     } finally {
       await profile.close();
     }

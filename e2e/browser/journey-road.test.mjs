@@ -65,6 +65,7 @@ describe('the typical road (chromium, browser mode)', () => {
       assert.equal(stored.accentIndex, '0');
       assert.equal(stored.themeId, 'default');
       assert.deepEqual(profile.dialogs, []);
+      assert.deepEqual(profile.pageErrors, [], 'no uncaught error in the page');
     } finally {
       await profile.close();
     }
@@ -143,6 +144,7 @@ describe('the typical road (chromium, browser mode)', () => {
       assert.equal(await again.first().locator('.shell-comic-title').textContent(), series.title);
       assert.equal(await again.first().locator('img').getAttribute('src'), cover);
       assert.deepEqual(profile.dialogs, []);
+      assert.deepEqual(profile.pageErrors, [], 'no uncaught error in the page');
     } finally {
       await profile.close();
     }

@@ -1,4 +1,5 @@
 // Searching in a plain browser: hits, covers one by one, a newer search winning, chips.
+import assert from 'node:assert/strict';
 import { after, before, beforeEach, describe, it } from 'node:test';
 import { searchJourney } from '../host/journeys.mjs';
 import { fixtureSite, launchChromium, newProfile, screenOf, serveDist } from './journey-harness.mjs';
@@ -27,6 +28,7 @@ describe('search (chromium, browser mode)', () => {
     const profile = await newProfile(browser, server.origin);
     try {
       await searchJourney(screenOf(await profile.open(), profile), site);
+      assert.deepEqual(profile.pageErrors, [], 'no uncaught error in the page');
     } finally {
       site.release();
       await profile.close();

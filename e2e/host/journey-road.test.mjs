@@ -17,8 +17,8 @@ function assertContinueForms(local, document) {
   assert.equal(local, JSON.stringify(JSON.parse(local)), 'the local copy is compact');
   assert.equal(document, JSON.stringify(JSON.parse(document), null, 2), 'the document is indented by two spaces');
   assert.deepEqual(
-    JSON.parse(document).map((e) => ({ ...e })),
-    JSON.parse(local).map((e) => ({ ...e })),
+    JSON.parse(document),
+    JSON.parse(local),
     'both hold the same list',
   );
   return JSON.parse(document);
