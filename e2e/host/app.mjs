@@ -72,9 +72,6 @@ export async function launchApp({ seed } = {}) {
 
   async function start() {
     session = await Session.create(driver.base, {
-      // Trust the fixture site's self-made certificate for the images the web view loads itself
-      // (the host's own HTTP client trusts the site's CA, built into the test configuration).
-      acceptInsecureCerts: true,
       'webkitgtk:browserOptions': { binary, args: ['--automation'] },
     });
     await until(
