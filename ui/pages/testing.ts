@@ -2,21 +2,7 @@
 import { vi } from 'vitest';
 import type { ShellServices } from '../shell/services';
 
-export interface Deferred<T> {
-  promise: Promise<T>;
-  resolve(value: T): void;
-  reject(reason: unknown): void;
-}
-
-export function deferred<T>(): Deferred<T> {
-  let resolve!: (value: T) => void;
-  let reject!: (reason: unknown) => void;
-  const promise = new Promise<T>((res, rej) => {
-    resolve = res;
-    reject = rej;
-  });
-  return { promise, resolve, reject };
-}
+export { deferred, type Deferred } from '../testing/deferred';
 
 /** Lets every pending promise callback run. */
 export async function settle(): Promise<void> {

@@ -5,6 +5,7 @@ import { backFromReader, closeDetail, openContinueEntry, openTarget } from './de
 import type { ShellServices } from './services';
 import { initialShellState, type SeriesContext } from './state';
 import { createShellStore, type ShellStore } from './store';
+import { deferred } from '../testing/deferred';
 
 const batman: SeriesDetail = {
   title: 'Batman',
@@ -16,16 +17,6 @@ const batman: SeriesDetail = {
     { link: 'batman-002', title: 'Batman #2' },
   ],
 };
-
-function deferred<T>() {
-  let resolve!: (value: T) => void;
-  let reject!: (reason: unknown) => void;
-  const promise = new Promise<T>((res, rej) => {
-    resolve = res;
-    reject = rej;
-  });
-  return { promise, resolve, reject };
-}
 
 function services(overrides: Partial<ShellServices> = {}): ShellServices {
   const unused = () => {
