@@ -1,38 +1,25 @@
 // Failures in a plain browser: the site down, a missing series, an issue without pages, and
 // hostile scraped text.
 import assert from 'node:assert/strict';
-import { after, before, beforeEach, describe, it } from 'node:test';
+import { beforeEach, describe, it } from 'node:test';
 import { hostileJourney, noImagesJourney, notFoundJourney, siteDownJourney } from '../host/journeys.mjs';
-import { fixtureSite, launchChromium, newProfile, screenOf, serveDist } from './journey-harness.mjs';
+import { newProfile, screenOf, journeyEnvironment } from './journey-harness.mjs';
 
 describe('failures (chromium, browser mode)', () => {
-  let site;
-  let server;
-  let browser;
+  const env = journeyEnvironment();
   let profile;
-
-  before(async () => {
-    site = await fixtureSite();
-    server = await serveDist();
-    browser = await launchChromium();
-  });
-  after(async () => {
-    await browser?.close();
-    await server?.close();
-    await site?.stop();
-  });
   beforeEach(async () => {
-    await site.start();
-    site.clearLog();
-    profile = await newProfile(browser, server.origin);
+    await env.site.start();
+    env.site.clearLog();
+    profile = await newProfile(env.browser, env.server.origin);
   });
   const screen = async () => screenOf(await profile.open(), profile);
   const done = () => profile.close();
 
   it('the site down: Home shows "Network Error", and the rows once it is back', async () => {
     try {
-      await site.stop();
-      await siteDownJourney(await screen(), site, 'Network Error');
+      await env.site.stop();
+      await siteDownJourney(await screen(), env.site, 'Network Error');
       assert.deepEqual(profile.pageErrors, [], 'no uncaught error in the page');
     } finally {
       await done();
@@ -41,7 +28,7 @@ describe('failures (chromium, browser mode)', () => {
 
   it('a series that answers 404 shows the reader error state, whose back returns to the tab', async () => {
     try {
-      await notFoundJourney(await screen(), site, 'Request failed with status code 404');
+      await notFoundJourney(await screen(), env.site, 'Request failed with status code 404');
       assert.deepEqual(profile.pageErrors, [], 'no uncaught error in the page');
     } finally {
       await done();
@@ -50,7 +37,7 @@ describe('failures (chromium, browser mode)', () => {
 
   it('an issue without page images shows "No page images found for this issue." and records nothing', async () => {
     try {
-      await noImagesJourney(await screen(), site);
+      await noImagesJourney(await screen(), env.site);
       assert.deepEqual(profile.pageErrors, [], 'no uncaught error in the page');
     } finally {
       await done();

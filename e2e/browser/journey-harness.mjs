@@ -1,6 +1,7 @@
 // The built interface in browser mode for the user journeys: the test build's dist served on
 // loopback, opened in Debian's chromium against the fixture site (trusted for the test only).
 import { createServer } from 'node:http';
+import { after, before } from 'node:test';
 import { existsSync, readFileSync, statSync } from 'node:fs';
 import { extname, join, normalize, sep } from 'node:path';
 import { chromium } from 'playwright-core';
@@ -48,6 +49,25 @@ export async function serveDist(root = distDir()) {
         server.closeAllConnections();
       }),
   };
+}
+
+/**
+ * Registers the hooks that give a suite the fixture site, the served interface and chromium for
+ * all its tests; the returned object holds them once the suite has started.
+ */
+export function journeyEnvironment() {
+  const env = { site: undefined, server: undefined, browser: undefined };
+  before(async () => {
+    env.site = await fixtureSite();
+    env.server = await serveDist();
+    env.browser = await launchChromium();
+  });
+  after(async () => {
+    await env.browser?.close();
+    await env.server?.close();
+    await env.site?.stop();
+  });
+  return env;
 }
 
 /** Debian's chromium, headless, with nothing running in the background. */

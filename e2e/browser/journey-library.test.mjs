@@ -1,8 +1,8 @@
 // The user's own lists and look in a plain browser: favourites and settings across restarts.
 import assert from 'node:assert/strict';
-import { after, before, describe, it } from 'node:test';
+import { describe, it } from 'node:test';
 import { favouritesJourney, settingsJourney } from '../host/journeys.mjs';
-import { fixtureSite, launchChromium, localStorageOf, newProfile, screenOf, serveDist } from './journey-harness.mjs';
+import { localStorageOf, newProfile, screenOf, journeyEnvironment } from './journey-harness.mjs';
 
 // Notes the shell's theme and accent the moment it is first put into the document, before any
 // frame is drawn.
@@ -16,23 +16,10 @@ function recordFirstLook() {
 }
 
 describe('favourites and settings (chromium, browser mode)', () => {
-  let site;
-  let server;
-  let browser;
-
-  before(async () => {
-    site = await fixtureSite();
-    server = await serveDist();
-    browser = await launchChromium();
-  });
-  after(async () => {
-    await browser?.close();
-    await server?.close();
-    await site?.stop();
-  });
+  const env = journeyEnvironment();
 
   it('favourites: save two series, restart, filter by text and chip, remove one in its series view', async () => {
-    const profile = await newProfile(browser, server.origin);
+    const profile = await newProfile(env.browser, env.server.origin);
     try {
       await favouritesJourney(screenOf(await profile.open(), profile));
       assert.deepEqual(profile.pageErrors, [], 'no uncaught error in the page');
@@ -42,7 +29,7 @@ describe('favourites and settings (chromium, browser mode)', () => {
   });
 
   it('settings: Pure white and Pink recolour everything at once and are drawn from the first frame after a restart', async () => {
-    const profile = await newProfile(browser, server.origin);
+    const profile = await newProfile(env.browser, env.server.origin);
     try {
       const screen = screenOf(await profile.open(), profile);
       await settingsJourney(screen, {

@@ -1,38 +1,25 @@
 // The typical road in a plain browser: first start, then a series, an issue, back, and the
 // continue list that survives a restart.
 import assert from 'node:assert/strict';
-import { after, before, beforeEach, describe, it } from 'node:test';
+import { beforeEach, describe, it } from 'node:test';
 import { catalogue } from '../site/catalogue.mjs';
 import { pageFetches, pageRequests, until } from '../host/fixture-site.mjs';
-import { fixtureSite, launchChromium, localStorageOf, newProfile, serveDist, textsOf } from './journey-harness.mjs';
+import { localStorageOf, newProfile, textsOf, journeyEnvironment } from './journey-harness.mjs';
 
 const RED = 'rgb(224, 48, 48)';
 const SOFT_DARK_BG = 'rgb(17, 17, 19)';
 
 describe('the typical road (chromium, browser mode)', () => {
-  let site;
-  let server;
-  let browser;
-
-  before(async () => {
-    site = await fixtureSite();
-    server = await serveDist();
-    browser = await launchChromium();
-  });
-  after(async () => {
-    await browser?.close();
-    await server?.close();
-    await site?.stop();
-  });
+  const env = journeyEnvironment();
   beforeEach(() => {
-    site.release();
-    site.clearLog();
+    env.site.release();
+    env.site.clearLog();
   });
 
   it('first start: banner, hint, loading line, then exactly 8 cards in soft dark with red', async () => {
-    const profile = await newProfile(browser, server.origin);
+    const profile = await newProfile(env.browser, env.server.origin);
     try {
-      site.hold((path) => path === '/');
+      env.site.hold((path) => path === '/');
       const page = await profile.open();
       await page.getByText('Loading latest from 127.0.0.1…', { exact: true }).waitFor();
       assert.equal(await page.locator('.shell-home-hero h1').textContent(), 'Welcome back');
@@ -42,13 +29,13 @@ describe('the typical road (chromium, browser mode)', () => {
       );
       assert.equal(await page.locator('.shell-comic-card').count(), 0);
 
-      site.release();
+      env.site.release();
       await page.locator('.shell-catalog-status').waitFor({ state: 'detached' });
       assert.deepEqual(
         await textsOf(page, '.shell-comic-card .shell-comic-title'),
         catalogue.slice(0, 8).map((series) => series.title),
       );
-      assert.deepEqual(site.paths((p) => p === '/'), ['/'], 'the front page is fetched once');
+      assert.deepEqual(env.site.paths((p) => p === '/'), ['/'], 'the front page is fetched once');
 
       const look = await page.evaluate(() => ({
         theme: document.querySelector('.app-shell').getAttribute('data-theme'),
@@ -75,7 +62,7 @@ describe('the typical road (chromium, browser mode)', () => {
     const series = catalogue[0];
     const issue = series.issues[0]; // the oldest issue, 12 pages, listed last
     const seriesPath = `/category/${series.slug}/`;
-    const profile = await newProfile(browser, server.origin);
+    const profile = await newProfile(env.browser, env.server.origin);
     try {
       let page = await profile.open();
       await page.locator('.shell-comic-card', { hasText: series.title }).click();
@@ -89,8 +76,8 @@ describe('the typical road (chromium, browser mode)', () => {
       );
 
       // The cover lookup of the reading record waits, so the list is seen before its cover.
-      site.clearLog();
-      site.hold((path) => path === seriesPath);
+      env.site.clearLog();
+      env.site.hold((path) => path === seriesPath);
       await page.locator('.issue-card', { hasText: issue.title }).click();
       await page.locator('.reader-page').first().waitFor();
       assert.equal(await page.locator('.reader-title').textContent(), issue.title);
@@ -99,16 +86,16 @@ describe('the typical road (chromium, browser mode)', () => {
       await page.waitForFunction(() =>
         [...document.querySelectorAll('.reader-page img')].slice(0, 3).every((img) => img.complete && img.naturalWidth > 0),
       );
-      await until(() => site.waiting === 1, 'the cover lookup of the record');
+      await until(() => env.site.waiting === 1, 'the cover lookup of the record');
       await page.waitForTimeout(500);
-      assert.deepEqual(pageRequests(site.paths(), issue.slug).sort((a, b) => a - b), [1, 2, 3]);
+      assert.deepEqual(pageRequests(env.site.paths(), issue.slug).sort((a, b) => a - b), [1, 2, 3]);
 
-      const before = site.log().length;
+      const before = env.site.log().length;
       await page.getByRole('button', { name: '← Back' }).click();
       await page.locator('.series-title').waitFor();
       assert.equal(await page.locator('.issue-card').count(), series.issues.length);
       await page.waitForTimeout(300);
-      assert.deepEqual(pageFetches(site.paths().slice(before)), [], 'back fetches no page');
+      assert.deepEqual(pageFetches(env.site.paths().slice(before)), [], 'back fetches no page');
 
       await page.locator('.shell-nav-item', { hasText: 'Home' }).click();
       const firstContinue = page.locator('.shell-home-continue .shell-comic-card').first();
@@ -119,12 +106,12 @@ describe('the typical road (chromium, browser mode)', () => {
         await firstContinue.locator('.shell-cover-fallback').textContent(),
         series.title.slice(0, 18).toUpperCase(),
       );
-      site.release();
+      env.site.release();
       const cover = await until(
         () => firstContinue.locator('img').getAttribute('src', { timeout: 100 }).catch(() => null),
         'the continue card to gain its cover',
       );
-      assert.equal(cover, `${site.url}images/cover/${series.slug}.svg`);
+      assert.equal(cover, `${env.site.url}images/cover/${series.slug}.svg`);
 
       const raw = (await localStorageOf(page)).inkvoyage_continue_v1;
       assert.equal(raw, JSON.stringify(JSON.parse(raw)), 'the local copy is compact');

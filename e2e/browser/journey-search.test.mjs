@@ -1,36 +1,23 @@
 // Searching in a plain browser: hits, covers one by one, a newer search winning, chips.
 import assert from 'node:assert/strict';
-import { after, before, beforeEach, describe, it } from 'node:test';
+import { beforeEach, describe, it } from 'node:test';
 import { searchJourney } from '../host/journeys.mjs';
-import { fixtureSite, launchChromium, newProfile, screenOf, serveDist } from './journey-harness.mjs';
+import { newProfile, screenOf, journeyEnvironment } from './journey-harness.mjs';
 
 describe('search (chromium, browser mode)', () => {
-  let site;
-  let server;
-  let browser;
-
-  before(async () => {
-    site = await fixtureSite();
-    server = await serveDist();
-    browser = await launchChromium();
-  });
-  after(async () => {
-    await browser?.close();
-    await server?.close();
-    await site?.stop();
-  });
+  const env = journeyEnvironment();
   beforeEach(() => {
-    site.release();
-    site.clearLog();
+    env.site.release();
+    env.site.clearLog();
   });
 
   it('hits, covers one by one, a second search drops the first, chips and the count line', async () => {
-    const profile = await newProfile(browser, server.origin);
+    const profile = await newProfile(env.browser, env.server.origin);
     try {
-      await searchJourney(screenOf(await profile.open(), profile), site);
+      await searchJourney(screenOf(await profile.open(), profile), env.site);
       assert.deepEqual(profile.pageErrors, [], 'no uncaught error in the page');
     } finally {
-      site.release();
+      env.site.release();
       await profile.close();
     }
   });
