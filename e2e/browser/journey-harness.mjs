@@ -4,10 +4,10 @@ import { createServer } from 'node:http';
 import { after, before } from 'node:test';
 import { existsSync, readFileSync, statSync } from 'node:fs';
 import { extname, join, normalize, sep } from 'node:path';
-import { chromium } from 'playwright-core';
 import { buildDir, fixtureSite, until } from '../host/fixture-site.mjs';
+import { launchChromium } from './view-harness.mjs';
 
-export { fixtureSite };
+export { fixtureSite, launchChromium };
 
 const types = {
   '.html': 'text/html; charset=utf-8',
@@ -68,22 +68,6 @@ export function journeyEnvironment() {
     await env.site?.stop();
   });
   return env;
-}
-
-/** Debian's chromium, headless, with nothing running in the background. */
-export function launchChromium() {
-  return chromium.launch({
-    executablePath: process.env.INKVOYAGE_CHROMIUM ?? '/usr/bin/chromium',
-    headless: true,
-    args: [
-      '--no-sandbox',
-      '--disable-gpu',
-      '--disable-background-networking',
-      '--disable-component-update',
-      '--disable-sync',
-      '--no-first-run',
-    ],
-  });
 }
 
 /**
