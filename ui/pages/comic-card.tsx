@@ -1,4 +1,6 @@
 import type { ComponentChildren } from 'preact';
+import { CoverThumb } from '../theme/cover-thumb';
+import { firstCharacters, isSeriesLink } from './text';
 
 export interface ComicCardProps {
   /** What fills the cover area: an image, a CoverThumb or a fallback block. */
@@ -37,4 +39,37 @@ export function ComicCard({ cover, badge, title, meta, tags, onPress }: ComicCar
 
 export function CoverFallback({ text, variant }: { text: string; variant: string }) {
   return <div class={`shell-cover-fallback shell-cover-fallback-${variant}`}>{text}</div>;
+}
+
+export interface LinkCardProps {
+  link: string;
+  title: string;
+  img?: string;
+  /** The fallback gradient's variant, drawn when no cover is known. */
+  fallback: string;
+  tags?: readonly string[];
+  onOpen(link: string, title: string): void;
+}
+
+/**
+ * The card of a page link (a search hit or a favourite): the cover thumbnail when a cover is known,
+ * otherwise a gradient with the title's first 14 characters; the badge follows the link's kind.
+ */
+export function LinkCard({ link, title, img, fallback, tags, onOpen }: LinkCardProps) {
+  const series = isSeriesLink(link);
+  return (
+    <ComicCard
+      cover={
+        img ? (
+          <CoverThumb src={img} kind={series ? 'series' : 'issue'} />
+        ) : (
+          <CoverFallback variant={fallback} text={firstCharacters(title, 14)} />
+        )
+      }
+      badge={series ? 'series' : 'issue'}
+      title={title}
+      tags={tags}
+      onPress={() => onOpen(link, title)}
+    />
+  );
 }

@@ -1,8 +1,6 @@
-import { CoverThumb } from '../../theme/cover-thumb';
 import type { FavouritesPageProps } from '../../shell/view-props';
-import { ComicCard, CoverFallback } from '../comic-card';
+import { LinkCard } from '../comic-card';
 import { FilterChips } from '../filter-chips';
-import { firstCharacters, isSeriesLink } from '../text';
 import { filterFavourites, genreChips } from './filter-favourites';
 import '../pages.css';
 import './favourites-page.css';
@@ -52,25 +50,17 @@ export function FavouritesPage({
           <p class="shell-catalog-status">No favourites yet. Save a series from its detail page.</p>
         ) : (
           <div class="shell-comics-grid">
-            {shown.map((entry) => {
-              const series = isSeriesLink(entry.link);
-              return (
-                <ComicCard
-                  key={entry.link}
-                  cover={
-                    entry.img ? (
-                      <CoverThumb src={entry.img} kind={series ? 'series' : 'issue'} />
-                    ) : (
-                      <CoverFallback variant="favourite" text={firstCharacters(entry.title, 14)} />
-                    )
-                  }
-                  badge={series ? 'series' : 'issue'}
-                  title={entry.title}
-                  tags={entry.tags.slice(0, shownTagLimit)}
-                  onPress={() => openTarget(entry.link, entry.title)}
-                />
-              );
-            })}
+            {shown.map((entry) => (
+              <LinkCard
+                key={entry.link}
+                link={entry.link}
+                title={entry.title}
+                img={entry.img}
+                fallback="favourite"
+                tags={entry.tags.slice(0, shownTagLimit)}
+                onOpen={openTarget}
+              />
+            ))}
           </div>
         )}
       </div>

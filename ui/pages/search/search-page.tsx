@@ -1,8 +1,6 @@
-import { CoverThumb } from '../../theme/cover-thumb';
 import type { SearchPageProps } from '../../shell/view-props';
-import { ComicCard, CoverFallback } from '../comic-card';
+import { LinkCard } from '../comic-card';
 import { FilterChips } from '../filter-chips';
-import { firstCharacters, isSeriesLink } from '../text';
 import { filterSearchResults, searchChips } from './filter-search-results';
 import './search-page.css';
 
@@ -62,24 +60,16 @@ export function SearchPage({
         <p class="shell-results-count">{resultsCountText(shown.length, searchQuery)}</p>
         {searchError !== null && <p class="error">{searchError}</p>}
         <div class="shell-comics-grid">
-          {shown.map((hit, i) => {
-            const series = isSeriesLink(hit.link);
-            return (
-              <ComicCard
-                key={keys[i]}
-                cover={
-                  hit.img ? (
-                    <CoverThumb src={hit.img} kind={series ? 'series' : 'issue'} />
-                  ) : (
-                    <CoverFallback variant="search" text={firstCharacters(hit.title, 14)} />
-                  )
-                }
-                badge={series ? 'series' : 'issue'}
-                title={hit.title}
-                onPress={() => openTarget(hit.link, hit.title)}
-              />
-            );
-          })}
+          {shown.map((hit, i) => (
+            <LinkCard
+              key={keys[i]}
+              link={hit.link}
+              title={hit.title}
+              img={hit.img}
+              fallback="search"
+              onOpen={openTarget}
+            />
+          ))}
         </div>
       </div>
     </section>
