@@ -1,7 +1,9 @@
 # Shared helpers for ./run and ./test. Sourced, not executed.
 repo_root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
-fixture_port=18443
+# A second checkout can run its tests beside this one on another port.
+fixture_port=${INKVOYAGE_FIXTURE_PORT:-18443}
 fixture_url="https://127.0.0.1:${fixture_port}/"
+http_test_port=${INKVOYAGE_HTTP_TEST_PORT:-18453}
 
 configure_and_build() { # build_dir, extra cmake args...
   local dir=$1; shift
