@@ -34,6 +34,11 @@ export function ReaderView({ title, images, slug, onBack, onRecordRead }: Reader
     else column.scrollTop = 0;
   }, [slug]);
 
+  // The pages scroll with the keyboard from the moment they show: the scroll area takes focus.
+  useLayoutEffect(() => {
+    scroller.current?.focus({ preventScroll: true });
+  }, [slug]);
+
   return (
     <div class="reader-root">
       <div class="reader-toolbar">
@@ -41,13 +46,13 @@ export function ReaderView({ title, images, slug, onBack, onRecordRead }: Reader
           ← Back
         </button>
         <div class="reader-title-block">
-          <h1 class="reader-title" title={title}>
+          <h1 class="reader-title" id="reader-title" title={title}>
             {title}
           </h1>
           <div class="reader-sub">{images.length} pages · vertical scroll</div>
         </div>
       </div>
-      <div class="reader-scroll" ref={scroller}>
+      <div class="reader-scroll" ref={scroller} tabIndex={0} role="region" aria-labelledby="reader-title">
         <ReaderPages key={slug} images={images} scroller={scroller} />
       </div>
     </div>
