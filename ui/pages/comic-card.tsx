@@ -9,13 +9,15 @@ export interface ComicCardProps {
   title: string;
   meta?: string;
   tags?: readonly string[];
+  /** Names the card among the page's controls, so focus can come back to it after a view closes. */
+  focusKey: string;
   onPress(): void;
 }
 
 /** The card the Home, Search and Favourites pages share. */
-export function ComicCard({ cover, badge, title, meta, tags, onPress }: ComicCardProps) {
+export function ComicCard({ cover, badge, title, meta, tags, focusKey, onPress }: ComicCardProps) {
   return (
-    <button type="button" class="shell-comic-card" onClick={onPress}>
+    <button type="button" class="shell-comic-card" data-focus-key={focusKey} onClick={onPress}>
       <div class="shell-comic-cover">
         {cover}
         <span class={`shell-badge shell-badge-${badge}`}>{badge === 'series' ? 'Series' : 'Issue'}</span>
@@ -48,6 +50,7 @@ export interface LinkCardProps {
   /** The fallback gradient's variant, drawn when no cover is known. */
   fallback: string;
   tags?: readonly string[];
+  focusKey: string;
   onOpen(link: string, title: string): void;
 }
 
@@ -55,7 +58,7 @@ export interface LinkCardProps {
  * The card of a page link (a search hit or a favourite): the cover thumbnail when a cover is known,
  * otherwise a gradient with the title's first 14 characters; the badge follows the link's kind.
  */
-export function LinkCard({ link, title, img, fallback, tags, onOpen }: LinkCardProps) {
+export function LinkCard({ link, title, img, fallback, tags, focusKey, onOpen }: LinkCardProps) {
   const series = isSeriesLink(link);
   return (
     <ComicCard
@@ -69,6 +72,7 @@ export function LinkCard({ link, title, img, fallback, tags, onOpen }: LinkCardP
       badge={series ? 'series' : 'issue'}
       title={title}
       tags={tags}
+      focusKey={focusKey}
       onPress={() => onOpen(link, title)}
     />
   );

@@ -1,6 +1,8 @@
-import { useEffect, useLayoutEffect, useMemo, useState } from 'preact/hooks';
+import { useEffect, useLayoutEffect, useMemo, useRef, useState } from 'preact/hooks';
 import { accentHex, themeAttributeValue } from '../library/index';
 import { createShellActions } from './actions';
+import { createFocusKeeper, keepingFocus } from './focus-keeper';
+import { LiveRegion } from './live-region';
 import { MainArea } from './main-area';
 import type { ShellServices } from './services';
 import { Sidebar } from './sidebar';
@@ -29,8 +31,20 @@ export interface AppShellProps {
  */
 export function AppShell({ store, services }: AppShellProps) {
   const state = useShellState(store);
-  const actions = useMemo(() => createShellActions(store, services), [store, services]);
+  const main = useRef<HTMLElement>(null);
+  const keeper = useMemo(() => createFocusKeeper(() => main.current), []);
+  const actions = useMemo(
+    () => keepingFocus(createShellActions(store, services), store, keeper),
+    [store, services, keeper],
+  );
   const macOverlay = useMemo(() => isMacOverlay(navigator.userAgent), []);
+
+  // Focus moves only when the main area changes under the user, never at start.
+  const started = useRef(false);
+  useLayoutEffect(() => {
+    if (started.current) keeper.shown(store.get().busy);
+    started.current = true;
+  }, [state.detail, state.activeTab, keeper, store]);
 
   useEffect(() => {
     const stop = startShell(store, services);
@@ -49,7 +63,7 @@ export function AppShell({ store, services }: AppShellProps) {
       {macOverlay && <TitleStrip startWindowDrag={actions.startWindowDrag} />}
       <div class="app-columns">
         <Sidebar activeTab={state.activeTab} selectTab={actions.selectTab} />
-        <main class="shell-main">
+        <main class="shell-main" ref={main} aria-busy={state.busy ? 'true' : undefined}>
           <MainArea state={state} actions={actions} />
           {state.busy && (
             <div class="app-busy-overlay">
@@ -58,6 +72,7 @@ export function AppShell({ store, services }: AppShellProps) {
           )}
         </main>
       </div>
+      <LiveRegion state={state} />
     </div>
   );
 }

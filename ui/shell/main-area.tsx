@@ -12,9 +12,21 @@ export interface MainAreaProps {
   actions: ShellActions;
 }
 
-function DetailState({ onBack, children }: { onBack(): void; children: preact.ComponentChildren }) {
+export const noPageImagesText = 'No page images found for this issue.';
+
+interface DetailStateProps {
+  /** What was opened; the state's heading, read by assistive technology only. */
+  title: string;
+  onBack(): void;
+  children: preact.ComponentChildren;
+}
+
+function DetailState({ title, onBack, children }: DetailStateProps) {
   return (
     <div class="main-scroll">
+      <h1 class="visually-hidden" tabIndex={-1}>
+        {title}
+      </h1>
       <button type="button" class="nav-btn content-action shell-state-back" onClick={onBack}>
         ← Back
       </button>
@@ -94,8 +106,8 @@ export function MainArea({ state, actions }: MainAreaProps) {
   }
   if (detail?.kind === 'reader' && detail.error === undefined) {
     return (
-      <DetailState onBack={actions.backFromReader}>
-        <p class="muted">No page images found for this issue.</p>
+      <DetailState title={detail.title} onBack={actions.backFromReader}>
+        <p class="muted">{noPageImagesText}</p>
       </DetailState>
     );
   }
@@ -114,7 +126,7 @@ export function MainArea({ state, actions }: MainAreaProps) {
   }
   if (detail?.kind === 'reader') {
     return (
-      <DetailState onBack={actions.backFromReader}>
+      <DetailState title={detail.title} onBack={actions.backFromReader}>
         <p class="error">{detail.error}</p>
       </DetailState>
     );

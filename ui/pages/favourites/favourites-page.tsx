@@ -7,6 +7,8 @@ import './favourites-page.css';
 
 const shownTagLimit = 8;
 
+export const noFavouritesText = 'No favourites yet. Save a series from its detail page.';
+
 export function FavouritesPage({
   favouritesList,
   favouritesFilter,
@@ -19,7 +21,9 @@ export function FavouritesPage({
   return (
     <section class="shell-page">
       <header class="shell-page-header">
-        <h1 class="shell-page-title">Favourites</h1>
+        <h1 class="shell-page-title" tabIndex={-1}>
+          Favourites
+        </h1>
         <p class="shell-page-subtitle">{favouritesList.length} saved comics</p>
       </header>
       <div class="shell-page-content">
@@ -47,7 +51,7 @@ export function FavouritesPage({
         </div>
         <FilterChips label="Genre filters" chips={genreChips} active={genreFilter} onSelect={setGenreFilter} />
         {shown.length === 0 ? (
-          <p class="shell-catalog-status">No favourites yet. Save a series from its detail page.</p>
+          <p class="shell-catalog-status">{noFavouritesText}</p>
         ) : (
           <div class="shell-comics-grid">
             {shown.map((entry) => (
@@ -58,6 +62,7 @@ export function FavouritesPage({
                 img={entry.img}
                 fallback="favourite"
                 tags={entry.tags.slice(0, shownTagLimit)}
+                focusKey={entry.link}
                 onOpen={openTarget}
               />
             ))}

@@ -10,6 +10,10 @@ import './home-page.css';
 const catalogueCardLimit = 8;
 const catalogueHost = new URL(catalogueBaseUrl).hostname;
 
+/** The status line while the catalogue loads. */
+export const catalogueLoadingText = `Loading latest from ${catalogueHost}…`;
+export const noCatalogueRowsText = 'No catalogue rows found.';
+
 export function HomePage({
   continueList,
   catalogueRows,
@@ -23,7 +27,9 @@ export function HomePage({
     <section class="shell-page shell-home">
       <div class="shell-page-content">
         <div class="shell-home-hero">
-          <h1 class="shell-home-hero-title">Welcome back</h1>
+          <h1 class="shell-home-hero-title" tabIndex={-1}>
+            Welcome back
+          </h1>
           <p class="shell-home-hero-text">
             Pick up where you left off, or discover something new from your collection.
           </p>
@@ -50,6 +56,7 @@ export function HomePage({
                 badge="series"
                 title={entry.title}
                 meta={continueMetaLine(entry)}
+                focusKey={`continue\n${entry.slug}`}
                 onPress={() => openContinueEntry(entry)}
               />
             ))}
@@ -57,12 +64,12 @@ export function HomePage({
         )}
 
         <h2 class="shell-section-label">Recently added</h2>
-        {catalogueLoading && <p class="shell-catalog-status">Loading latest from {catalogueHost}…</p>}
+        {catalogueLoading && <p class="shell-catalog-status">{catalogueLoadingText}</p>}
         {catalogueError !== null && <p class="error">{catalogueError}</p>}
         {!catalogueLoading && catalogueError === null && catalogueRows.length === 0 && (
-          <p class="shell-catalog-status">No catalogue rows found.</p>
+          <p class="shell-catalog-status">{noCatalogueRowsText}</p>
         )}
-        <div class="shell-comics-grid shell-grid-fixed-4">
+        <div class="shell-comics-grid shell-grid-fixed-4" aria-busy={catalogueLoading ? 'true' : undefined}>
           {catalogueRows.slice(0, catalogueCardLimit).map((row) => (
             <ComicCard
               key={row.seriesSlug}
@@ -71,6 +78,7 @@ export function HomePage({
               title={row.title}
               meta={catalogueMetaLine(row)}
               tags={row.genres ? splitGenres(row.genres).slice(0, 4) : undefined}
+              focusKey={`row\n${row.seriesSlug}`}
               onPress={() => openTarget(row.seriesSlug, row.title)}
             />
           ))}

@@ -37,7 +37,9 @@ export function SearchPage({
   return (
     <section class="shell-page">
       <header class="shell-page-header">
-        <h1 class="shell-page-title">Search</h1>
+        <h1 class="shell-page-title" tabIndex={-1}>
+          Search
+        </h1>
         <p class="shell-page-subtitle">Find comics, series, and issues from your library</p>
       </header>
       <div class="shell-page-content">
@@ -52,14 +54,21 @@ export function SearchPage({
               if (event.key === 'Enter' && !event.isComposing) runSearch();
             }}
           />
-          <button type="button" class="shell-search-btn" disabled={searchBusy} onClick={() => runSearch()}>
+          {/* The busy mark is only drawn: the button keeps its name for assistive technology. */}
+          <button
+            type="button"
+            class="shell-search-btn"
+            aria-label="Search"
+            disabled={searchBusy}
+            onClick={() => runSearch()}
+          >
             {searchBusy ? '…' : 'Search'}
           </button>
         </div>
         <FilterChips label="Search filters" chips={searchChips} active={searchFilter} onSelect={setSearchFilter} />
         <p class="shell-results-count">{resultsCountText(shown.length, searchQuery)}</p>
         {searchError !== null && <p class="error">{searchError}</p>}
-        <div class="shell-comics-grid">
+        <div class="shell-comics-grid" aria-busy={searchBusy ? 'true' : undefined}>
           {shown.map((hit, i) => (
             <LinkCard
               key={keys[i]}
@@ -67,6 +76,7 @@ export function SearchPage({
               title={hit.title}
               img={hit.img}
               fallback="search"
+              focusKey={keys[i] ?? hit.link}
               onOpen={openTarget}
             />
           ))}

@@ -70,7 +70,9 @@ export function SettingsPage({
   return (
     <section class="shell-page">
       <header class="shell-page-header">
-        <h1 class="shell-page-title">Settings</h1>
+        <h1 class="shell-page-title" tabIndex={-1}>
+          Settings
+        </h1>
         <p class="shell-page-subtitle">Customize your Inkvoyage experience</p>
       </header>
       <div class="shell-page-content">

@@ -56,7 +56,9 @@ export function SeriesView(props: SeriesViewProps) {
           </div>
           <div class="series-meta">
             <div class="series-kicker">{data.comics.length} issues</div>
-            <h1 class="series-title">{displayTitle}</h1>
+            <h1 class="series-title" tabIndex={-1}>
+              {displayTitle}
+            </h1>
             {data.genres ? <p class="series-genres">{data.genres}</p> : null}
             <button
               type="button"
@@ -96,7 +98,7 @@ const IssueList = memo(function IssueList({ comics, onOpen }: IssueListProps) {
     <ol class="issue-grid" onClick={onClick}>
       {comics.map((issue, index) => (
         <li key={index}>
-          <button type="button" class="issue-card" data-index={index}>
+          <button type="button" class="issue-card" data-index={index} data-focus-key={index}>
             <span class="issue-card-num">{index + 1}</span>
             <span class="issue-card-title">{issue.title}</span>
             <span class="issue-card-chevron" aria-hidden="true">

@@ -1,0 +1,166 @@
+// @vitest-environment jsdom
+// Focus and announcements through the whole shell, as a keyboard and screen reader user meets them.
+import { act, cleanup, fireEvent, render } from '@testing-library/preact';
+import { afterEach, describe, expect, it, vi } from 'vitest';
+import type { PageContent, SeriesDetail } from '../site/types';
+import { AppShell } from './app-shell';
+import type { ShellServices } from './services';
+import { deferred, quietServices, settle } from './shell-testing';
+import { initialShellState } from './state';
+import { createShellStore } from './store';
+
+afterEach(cleanup);
+
+const saga: SeriesDetail = {
+  title: 'Saga',
+  description: '',
+  genres: '',
+  coverImage: '',
+  comics: Array.from({ length: 20 }, (_, i) => ({ link: `saga-${i + 1}/`, title: `Saga #${i + 1}` })),
+};
+
+const rows = ['Saga', 'Lazarus', 'Monstress'].map((title) => ({
+  title,
+  seriesSlug: `category/${title.toLowerCase()}/`,
+  coverImageUrl: `https://img.example/${title}.jpg`,
+}));
+
+function pages(slug: string): Promise<PageContent> {
+  if (slug === 'category/saga/') return Promise.resolve({ type: 'series', data: saga });
+  if (slug === 'saga-3/') return Promise.resolve({ type: 'issue', data: { images: ['p1.jpg', 'p2.jpg'] } });
+  if (slug === 'saga-4/') return Promise.resolve({ type: 'issue', data: { images: [] } });
+  return Promise.reject(new Error('HTTP 404 Not Found'));
+}
+
+async function mount(overrides: Partial<ShellServices> = {}) {
+  const store = createShellStore(initialShellState(0, 'default'));
+  const services = quietServices({
+    loadLatestCatalogue: vi.fn(() => Promise.resolve(rows)),
+    loadPageContent: vi.fn(pages),
+    ...overrides,
+  });
+  const view = render(<AppShell store={store} services={services} />);
+  await act(settle);
+  const $ = <E extends Element = HTMLElement>(selector: string) => view.container.querySelector<E>(selector);
+  const focused = () => document.activeElement as HTMLElement | null;
+  const said = () => $('[role="status"]')!.textContent!.trim();
+  /** Focuses a control as Tab would and presses it; waits for what it starts. */
+  const press = async (element: HTMLElement | null) => {
+    expect(element).not.toBeNull();
+    element!.focus();
+    await act(async () => {
+      fireEvent.click(element!);
+      await settle();
+    });
+  };
+  const card = (title: string) =>
+    [...view.container.querySelectorAll<HTMLElement>('.shell-comic-card')].find((c) => c.textContent?.includes(title)) ?? null;
+  return { store, $, focused, said, press, card };
+}
+
+describe('focus', () => {
+  it('stays where it is at start, and goes to the new page heading on a tab change', async () => {
+    const { $, focused, press } = await mount();
+    expect(focused()).toBe(document.body);
+    await press($('.shell-nav-item:nth-of-type(2)'));
+    expect(focused()).toBe($('h1'));
+    expect(focused()?.textContent).toBe('Search');
+    await press($('.shell-nav-item:last-of-type'));
+    expect(focused()?.textContent).toBe('Settings');
+  });
+
+  it('goes to the heading of an opened series and back to its card on "← Back"', async () => {
+    const { $, focused, press, card } = await mount();
+    await press(card('Saga'));
+    expect(focused()).toBe($('h1.series-title'));
+    await press($('.series-back'));
+    expect(focused()).toBe(card('Saga'));
+    expect(focused()?.getAttribute('data-focus-key')).toBe('row\ncategory/saga/');
+  });
+
+  it('goes from the issue row to the pages, back to the same row, then back to the card', async () => {
+    const { $, focused, press, card } = await mount();
+    await press(card('Saga'));
+    await press($('.issue-card[data-index="2"]'));
+    expect(focused()).toBe($('.reader-scroll'));
+    expect($('.reader-scroll')?.getAttribute('tabindex')).toBe('0');
+    await press($('.reader-back'));
+    expect(focused()).toBe($('.issue-card[data-index="2"]'));
+    await press($('.series-back'));
+    expect(focused()).toBe(card('Saga'));
+  });
+
+  it('goes to the heading of the empty and error states, and back to what opened them', async () => {
+    const { $, focused, press, card } = await mount();
+    await press(card('Saga'));
+    await press($('.issue-card[data-index="3"]'));
+    expect(focused()?.tagName).toBe('H1');
+    expect(focused()?.textContent).toBe('Saga #4');
+    await press($('.shell-state-back'));
+    expect(focused()).toBe($('.issue-card[data-index="3"]'));
+    await press($('.series-back'));
+
+    await press(card('Lazarus'));
+    expect(focused()?.tagName).toBe('H1');
+    expect(focused()?.textContent).toBe('Lazarus');
+    await press($('.shell-state-back'));
+    expect(focused()).toBe(card('Lazarus'));
+  });
+
+  it('forgets the opener when a tab is chosen while a view is open', async () => {
+    const { $, focused, press, card } = await mount();
+    await press(card('Saga'));
+    await press($('.shell-nav-item:first-of-type'));
+    expect(focused()?.textContent).toBe('Welcome back');
+  });
+
+  it('waits for the view while it loads, and opens it even when focus has gone to the sidebar', async () => {
+    const load = deferred<PageContent>();
+    const { $, focused, press, card } = await mount({ loadPageContent: vi.fn(() => load.promise) });
+    await press(card('Saga'));
+    expect(focused()).toBe(card('Saga'));
+    $<HTMLElement>('.shell-nav-item')!.focus();
+    await act(async () => {
+      load.resolve({ type: 'series', data: saga });
+      await settle();
+    });
+    expect(focused()).toBe($('h1.series-title'));
+  });
+});
+
+describe('announcements', () => {
+  it('says "Loading…" while a view loads and the error text when it fails; the overlay region is busy', async () => {
+    const load = deferred<PageContent>();
+    const { $, said, press, card } = await mount({ loadPageContent: vi.fn(() => load.promise) });
+    await press(card('Monstress'));
+    expect(said()).toBe('Loading…');
+    expect($('main')?.getAttribute('aria-busy')).toBe('true');
+    await act(async () => {
+      load.reject(new Error('HTTP 404 Not Found'));
+      await settle();
+    });
+    expect(said()).toBe('HTTP 404 Not Found');
+    expect($('main')?.hasAttribute('aria-busy')).toBe(false);
+  });
+
+  it('says the results count once a search has run, and the button keeps its name while busy', async () => {
+    const hits = deferred<{ link: string; title: string }[]>();
+    const { $, said, press } = await mount({ searchCatalogue: vi.fn(() => hits.promise) });
+    await press($('.shell-nav-item:nth-of-type(2)'));
+    fireEvent.input($('.shell-search-input')!, { target: { value: 'saga' } });
+    await act(async () => {
+      fireEvent.keyDown($('.shell-search-input')!, { key: 'Enter' });
+      await settle();
+    });
+    expect(said()).toBe('Searching…');
+    expect($('.shell-search-btn')?.textContent).toBe('…');
+    expect($('.shell-search-btn')?.getAttribute('aria-label')).toBe('Search');
+    expect($('.shell-comics-grid')?.getAttribute('aria-busy')).toBe('true');
+    await act(async () => {
+      hits.resolve([{ link: 'category/saga/', title: 'Saga' }]);
+      await settle();
+    });
+    expect(said()).toBe('1 results for “saga”');
+    expect($('.shell-comics-grid')?.hasAttribute('aria-busy')).toBe(false);
+  });
+});
