@@ -95,6 +95,14 @@ public:
 
 private:
   static void on_destroy(GtkWidget *, gpointer self);
+  // The desktop's Quit (Ctrl+Q) closes the window exactly as its close button does.
+  static gboolean on_quit(GtkAccelGroup *, GObject *, guint, GdkModifierType, gpointer self) {
+    auto *window = static_cast<GtkAppWindow *>(self);
+    if (window->window_ != nullptr) {
+      gtk_window_close(GTK_WINDOW(window->window_));
+    }
+    return TRUE;
+  }
   static void on_view_close(WebKitWebView *, gpointer self) {
     auto *window = static_cast<GtkAppWindow *>(self);
     if (window->window_ != nullptr) {
@@ -500,6 +508,11 @@ Result<Unit> GtkAppWindow::build(const WindowConfig &config, WebKitWebContext *c
     gtk_window_set_icon(window, icon.get());
   }
   gtk_container_add(GTK_CONTAINER(window_), view);
+  GtkAccelGroup *accelerators = gtk_accel_group_new();
+  gtk_accel_group_connect(accelerators, GDK_KEY_q, GDK_CONTROL_MASK, GTK_ACCEL_VISIBLE,
+                          g_cclosure_new(G_CALLBACK(&GtkAppWindow::on_quit), this, nullptr));
+  gtk_window_add_accel_group(window, accelerators);
+  g_object_unref(accelerators);
   g_signal_connect(window_, "destroy", G_CALLBACK(&GtkAppWindow::on_destroy), this);
   g_signal_connect(view_, "close", G_CALLBACK(&GtkAppWindow::on_view_close), this);
 
