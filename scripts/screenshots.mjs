@@ -75,10 +75,14 @@ const browser = await chromium.launch({
   ],
 });
 
+// Requests for which `held` holds are left unanswered until the screenshot has been taken.
+let held = () => false;
+
 async function shoot(name, { theme, accent }, act = async () => {}) {
   const context = await browser.newContext({ viewport, deviceScaleFactor: 1 });
   await context.route('**/*', (route) => {
     const url = route.request().url();
+    if (held(url)) return undefined;
     return url.startsWith(appUrl) || url.startsWith(site.url) ? route.continue() : route.abort();
   });
   await context.addInitScript(
@@ -95,6 +99,7 @@ async function shoot(name, { theme, accent }, act = async () => {}) {
   await page.evaluate(() => document.fonts.ready);
   await page.waitForTimeout(700); // let covers paint and transitions settle
   await page.screenshot({ path: join(outDir, `${name}.png`) });
+  held = () => false;
   await context.close();
   console.log(`screenshots: ${name}.png`);
 }
@@ -103,7 +108,7 @@ const waitForCovers = (page) =>
   page.waitForFunction(() => document.querySelectorAll('.shell-comic-card').length > 0, null, { timeout: 15000 });
 
 try {
-  mkdirSync(outDir, { recursive: true });
+  for (const dir of ['pages', 'views', 'states', 'focus']) mkdirSync(join(outDir, dir), { recursive: true });
   await shoot('home-soft-dark', { theme: 'default', accent: 5 }, waitForCovers);
   await shoot('search-pure-black', { theme: 'pureBlack', accent: 4 }, async (page) => {
     await page.getByRole('button', { name: 'Search', exact: true }).first().click();
@@ -156,10 +161,69 @@ try {
     ['settings', openTab('Settings')],
   ];
   const themes = [['soft-dark', 'default'], ['pure-black', 'pureBlack'], ['pure-white', 'pureWhite']];
-  mkdirSync(join(outDir, 'pages'), { recursive: true });
   for (const [name, act] of tabPages) {
     for (const [themeName, theme] of themes) {
       await shoot(`pages/${name}-${themeName}`, { theme, accent: 5 }, act);
+    }
+  }
+
+  // The detail views and the main area's states in each theme.
+  const openSeries = async (page) => {
+    await waitForCovers(page);
+    await page.locator('.shell-comic-card').nth(2).click();
+    await page.waitForSelector('.issue-card');
+  };
+  const openFavourite = (title, done) => async (page) => {
+    await page.evaluate((list) => localStorage.setItem('comic_favs_v2', JSON.stringify(list)), [
+      { title: 'Blank Slate 001', link: 'blank-slate-001/', tags: [] },
+      { title: 'Vanished Series', link: 'category/vanished-series/', tags: [] },
+    ]);
+    await page.reload();
+    await page.locator('.shell-sidebar').getByRole('button', { name: 'Favourites' }).click();
+    await page.locator('.shell-comic-card', { hasText: title }).click();
+    await page.waitForSelector(done);
+  };
+  const views = [
+    ['views/series', openSeries],
+    ['views/reader', async (page) => {
+      await openSeries(page);
+      await page.locator('.issue-card').first().click();
+      await page.waitForFunction(() => {
+        const first = document.querySelector('.reader-page img');
+        return first instanceof HTMLImageElement && first.complete && first.naturalWidth > 0;
+      });
+    }],
+    ['states/busy', async (page) => {
+      await waitForCovers(page);
+      held = (url) => url.startsWith(`${site.url}category/`);
+      await page.locator('.shell-comic-card').nth(2).click();
+      await page.waitForSelector('.app-busy-overlay');
+    }],
+    ['states/empty', openFavourite('Blank Slate 001', '.main-scroll .muted')],
+    ['states/error', openFavourite('Vanished Series', '.main-scroll .error')],
+  ];
+  // The focus ring where it is hardest to see: on the accent dots in pure white with the palest
+  // accent, and on an issue row in pure black.
+  const tabTo = async (page, selector) => {
+    for (let i = 0; i < 60; i++) {
+      if (await page.evaluate((s) => document.activeElement?.matches(s) ?? false, selector)) return;
+      await page.keyboard.press('Tab');
+    }
+    throw new Error(`Tab never reached ${selector}`);
+  };
+  await shoot('focus/settings-pure-white', { theme: 'pureWhite', accent: 2 }, async (page) => {
+    await page.getByRole('button', { name: 'Settings' }).click();
+    await tabTo(page, '.shell-accent-dot-active');
+  });
+  await shoot('focus/series-pure-black', { theme: 'pureBlack', accent: 4 }, async (page) => {
+    await openSeries(page);
+    await page.mouse.move(0, 0);
+    await tabTo(page, '.issue-card[data-index="1"]');
+  });
+
+  for (const [name, act] of views) {
+    for (const [themeName, theme] of themes) {
+      await shoot(`${name}-${themeName}`, { theme, accent: 5 }, act);
     }
   }
 } finally {
