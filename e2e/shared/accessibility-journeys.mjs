@@ -68,6 +68,10 @@ export async function axeJourney(screen, site) {
     await screen.click('.issue-card', issue.title);
     await screen.waitFor('return document.querySelector(".reader-page img")?.complete === true', 'the first page');
     await check('reader');
+    // axe looks only at what is in view: the end of the column shows the page foot too.
+    await screen.run(`const s = document.querySelector('.reader-scroll'); s.style.scrollBehavior = 'auto';
+      s.scrollTop = s.scrollHeight`);
+    await check('reader, last page');
     await screen.click('.reader-back');
     await screen.element('.series-title');
 

@@ -13,6 +13,8 @@ export const fixedColourContrast = [
   { selector: '.shell-theme-btn-active .shell-theme-label', atLeast: { default: 3.5, 'pure-black': 4.0, 'pure-white': 3.75 } },
   // --muted on the saved button's accent tint.
   { selector: '.series-save.saved', atLeast: { default: 4.15 } },
+  // The reader's page numbers, --muted at 75 % on the reader's canvas.
+  { selector: '.reader-page-foot', atLeast: { default: 3.6, 'pure-black': 4.35, 'pure-white': 3.25 } },
   // The error text, #ff8888, on white.
   { selector: '.error', atLeast: { 'pure-white': 2.25 } },
 ];
