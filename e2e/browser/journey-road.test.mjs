@@ -21,7 +21,7 @@ describe('the typical road (chromium, browser mode)', () => {
     try {
       env.site.hold((path) => path === '/');
       const page = await profile.open();
-      await page.getByText('Loading latest from 127.0.0.1…', { exact: true }).waitFor();
+      await page.getByRole('main').getByText('Loading latest from 127.0.0.1…', { exact: true }).waitFor();
       assert.equal(await page.locator('.shell-home-hero h1').textContent(), 'Welcome back');
       assert.equal(
         await page.locator('.shell-home-empty').textContent(),
