@@ -1,7 +1,7 @@
 // Accessibility in the app window: axe over every screen in every theme, and the reading road
 // with the keyboard alone.
 import { after, before, beforeEach, describe, it } from 'node:test';
-import { axeJourney, keyboardJourney } from '../shared/accessibility-journeys.mjs';
+import { axeJourney, keyboardJourney, themeFadeJourney } from '../shared/accessibility-journeys.mjs';
 import { launchApp } from './app.mjs';
 import { fixtureSite } from './fixture-site.mjs';
 
@@ -41,6 +41,15 @@ describe('accessibility (app window)', () => {
       await keyboardJourney(app);
     } finally {
       await finish('keyboard');
+    }
+  });
+
+  it('a theme pick fades the sidebar and the main area with the shell', async () => {
+    try {
+      app = await launchApp();
+      await themeFadeJourney(app);
+    } finally {
+      await finish('theme-fade');
     }
   });
 });

@@ -6,7 +6,7 @@ import { writeFileSync } from 'node:fs';
 import { findSeries, SPECIAL } from '../site/catalogue.mjs';
 import { until } from '../host/fixture-site.mjs';
 import { axeFindings, settled } from './axe.mjs';
-import { keyboardOf } from './keyboard.mjs';
+import { keyboardOf, runAsync } from './keyboard.mjs';
 
 const themes = [
   ['default', 'Soft dark'],
@@ -198,4 +198,25 @@ export async function keyboardJourney(screen) {
     true,
     "a card's ring is drawn inside it",
   );
+}
+
+// Presses a theme button and, while the change is under way, lists the background transitions
+// of the parts that paint their own backgrounds.
+const FADE = `
+  const [label] = arguments;
+  const done = arguments[arguments.length - 1];
+  [...document.querySelectorAll('.shell-theme-btn')].find((b) => b.textContent.includes(label)).click();
+  setTimeout(() => done(['.shell-sidebar', '.shell-main'].map((selector) =>
+    document.querySelector(selector).getAnimations()
+      .filter((a) => a.transitionProperty === 'background-color')
+      .map((a) => a.effect.getTiming().duration))), 30);`;
+
+/** A theme pick fades the sidebar and the main area as it fades the shell: over 0.24 s. */
+export async function themeFadeJourney(screen) {
+  await screen.click('.shell-nav-item', 'Settings');
+  await screen.element('.shell-theme-btn', 'Pure white');
+  await settled(screen);
+  assert.deepEqual(await runAsync(screen, FADE, 'Pure white'), [[240], [240]], 'to pure white');
+  await settled(screen);
+  assert.deepEqual(await runAsync(screen, FADE, 'Soft dark'), [[240], [240]], 'and back');
 }
