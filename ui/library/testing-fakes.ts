@@ -1,6 +1,7 @@
-// Test doubles for the stores: a Map-backed local storage that can refuse reads or writes, and a
-// host bridge that keeps the two documents in memory the way the host's commands do.
+// Test doubles for the stores: a Map-backed local storage that can refuse reads or writes, and the
+// host's document commands keeping the two documents in memory the way the host does.
 import { vi } from 'vitest';
+import { installFakeHost } from '../testing/fake-host';
 
 export class FakeStorage {
   readonly values = new Map<string, string>();
@@ -29,7 +30,7 @@ const documentFiles: Record<string, { file: string; empty: string; save?: string
   save_continue_reading: { file: 'continue-reading.json', empty: '[]', save: 'json' },
 };
 
-export class FakeHost {
+export class FakeDocuments {
   /** File name → text, like the configuration directory. */
   readonly files = new Map<string, string>();
   readonly calls: { command: string; args: Record<string, unknown> }[] = [];
@@ -58,11 +59,14 @@ export class FakeHost {
   }
 }
 
-/** Installs a fresh local storage, and a host bridge when `insideHost`. Undo with vi.unstubAllGlobals. */
-export function installFakes(insideHost: boolean): { storage: FakeStorage; host: FakeHost } {
+/**
+ * Installs a fresh local storage and, when `insideHost`, a host bridge answering the document
+ * commands. Undo with vi.unstubAllGlobals.
+ */
+export function installFakes(insideHost: boolean): { storage: FakeStorage; host: FakeDocuments } {
   const storage = new FakeStorage();
-  const host = new FakeHost();
+  const host = new FakeDocuments();
   vi.stubGlobal('localStorage', storage);
-  if (insideHost) vi.stubGlobal('window', { __INKVOYAGE__: { invoke: host.invoke } });
+  if (insideHost) installFakeHost((cmd, args) => host.invoke(cmd, args));
   return { storage, host };
 }

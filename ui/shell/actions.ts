@@ -11,7 +11,9 @@ import {
 import { recordRead } from './record-read';
 import { runSearch } from './search-actions';
 import type { ShellServices } from './services';
-import type { GenreFilterId, SearchFilterId, TabId } from './state';
+import type { GenreFilterId } from '../pages/favourites/filter-favourites';
+import type { SearchFilterId } from '../pages/search/filter-search-results';
+import type { TabId } from '../pages/tabs';
 import type { ShellStore } from './store';
 
 /** Makes `tab` the active tab and closes any detail view; Home loads the catalogue when it becomes active. */

@@ -5,7 +5,8 @@ import type { AppPreferences, ContinueEntry, ThemeId } from '../library/types';
 import { applyWindowAppearance } from '../theme/window-appearance';
 import { AppShell } from './app-shell';
 import type { ShellServices } from './services';
-import { deferred, installFakeHost, quietServices, settle, type FakeHost } from './shell-testing';
+import { installFakeHost, type FakeHost } from '../testing/fake-host';
+import { deferred, fakeServices, settle } from './testing';
 import { initialShellState, type DetailView } from './state';
 import { createShellStore, type ShellStore } from './store';
 
@@ -42,7 +43,7 @@ describe('start-up', () => {
     let themeAtFirstLoad: string | null = null;
     const prefs = deferred<AppPreferences>();
     const continueEntry: ContinueEntry = { slug: 'category/saga/', title: 'Saga', updatedAt: '2026-12-01T00:00:00Z' };
-    const services = quietServices({
+    const services = fakeServices({
       loadFavourites: vi.fn(() => {
         order.push('favourites');
         themeAtFirstLoad = document.querySelector('.app-shell')?.getAttribute('data-theme') ?? null;
@@ -60,7 +61,7 @@ describe('start-up', () => {
         order.push('catalogue');
         return Promise.resolve([]);
       }),
-    });
+    }, 'quiet');
     const { store, root } = mount(services, 6, 'pureWhite');
 
     expect(themeAtFirstLoad).toBe('pure-white');
@@ -83,10 +84,10 @@ describe('start-up', () => {
   it('drops every start-up result once the shell has been taken down', async () => {
     const list = deferred<ContinueEntry[]>();
     const prefs = deferred<AppPreferences>();
-    const services = quietServices({
+    const services = fakeServices({
       loadContinueList: vi.fn(() => list.promise),
       loadPreferences: vi.fn(() => prefs.promise),
-    });
+    }, 'quiet');
     const { store, view } = mount(services);
     view.unmount();
     expect(store.alive()).toBe(false);
@@ -100,7 +101,7 @@ describe('start-up', () => {
   });
 
   it('turns preferencesLoaded on and keeps the local pair when the preferences load fails', async () => {
-    const services = quietServices({ loadPreferences: vi.fn(() => Promise.reject(new Error('host down'))) });
+    const services = fakeServices({ loadPreferences: vi.fn(() => Promise.reject(new Error('host down'))) }, 'quiet');
     const { store, view } = mount(services, 2, 'pureBlack');
     await act(settle);
     expect(store.get()).toMatchObject({ accentIndex: 2, theme: 'pureBlack', preferencesLoaded: true });
@@ -111,9 +112,9 @@ describe('start-up', () => {
 
 describe('preferences follow-up', () => {
   it('writes the loaded pair back once even when nothing changed, then on every real change', async () => {
-    const services = quietServices({
+    const services = fakeServices({
       loadPreferences: vi.fn(() => Promise.resolve({ accentIndex: 1, theme: 'default' as const })),
-    });
+    }, 'quiet');
     const { store } = mount(services, 1, 'default');
     await act(settle);
     expect(services.savePreferences).toHaveBeenCalledTimes(1);
@@ -130,7 +131,7 @@ describe('preferences follow-up', () => {
 
   it('replaces a change made before the load and never saves it', async () => {
     const prefs = deferred<AppPreferences>();
-    const services = quietServices({ loadPreferences: vi.fn(() => prefs.promise) });
+    const services = fakeServices({ loadPreferences: vi.fn(() => prefs.promise) }, 'quiet');
     const { store } = mount(services);
     act(() => store.set({ theme: 'pureWhite', accentIndex: 6 }));
     await act(settle);
@@ -148,7 +149,7 @@ describe('preferences follow-up', () => {
   it('applies the window appearance once after the load and again on each theme change only', async () => {
     host = installFakeHost();
     const prefs = deferred<AppPreferences>();
-    const services = quietServices({ applyWindowAppearance, loadPreferences: vi.fn(() => prefs.promise) });
+    const services = fakeServices({ applyWindowAppearance, loadPreferences: vi.fn(() => prefs.promise) }, 'quiet');
     const { store } = mount(services, 0, 'pureWhite');
     const themes = () => host!.calls.filter((c) => c.cmd === 'window_set_theme').map((c) => c.args?.theme);
     await act(settle);
@@ -179,7 +180,7 @@ describe('preferences follow-up', () => {
 
 describe('navigation', () => {
   it('lists Library items, then App, with the active tab marked', () => {
-    const { view } = mount(quietServices());
+    const { view } = mount(fakeServices({}, 'quiet'));
     const nav = view.container.querySelector('.shell-sidebar')!;
     expect([...nav.querySelectorAll('.shell-nav-section, .shell-nav-item')].map((e) => e.textContent)).toEqual([
       'Library',
@@ -195,7 +196,7 @@ describe('navigation', () => {
   });
 
   it('closes any detail view when a navigation item is pressed, the active one included', async () => {
-    const services = quietServices();
+    const services = fakeServices({}, 'quiet');
     const { store, view } = mount(services);
     await act(settle);
     for (const [tab, label] of [
@@ -211,7 +212,7 @@ describe('navigation', () => {
   });
 
   it('starts the catalogue load when Home becomes active, not when it is pressed while active', async () => {
-    const services = quietServices();
+    const services = fakeServices({}, 'quiet');
     mount(services);
     await act(settle);
     expect(services.loadLatestCatalogue).toHaveBeenCalledTimes(1);
@@ -252,7 +253,7 @@ describe('main area', () => {
   ];
 
   it.each(cases)('%s', async (_name, detail, shows) => {
-    const { store, view } = mount(quietServices());
+    const { store, view } = mount(fakeServices({}, 'quiet'));
     await act(settle);
     act(() => store.set({ detail }));
     expect(shows(view.container)).toBe(true);
@@ -262,7 +263,7 @@ describe('main area', () => {
     ['empty', { kind: 'reader', slug: 'saga-1/', title: 'Saga #1', images: [], seriesContext: context }],
     ['error', { kind: 'reader', slug: 'saga-1/', title: 'Saga #1', images: [], error: 'gone', seriesContext: context }],
   ])('the %s state goes back to the series it came from', async (_name, detail) => {
-    const services = quietServices();
+    const services = fakeServices({}, 'quiet');
     const { store, view } = mount(services);
     await act(settle);
     act(() => store.set({ detail }));
@@ -273,7 +274,7 @@ describe('main area', () => {
   });
 
   it('lays the busy overlay over the main area only, above what it shows', async () => {
-    const { store, view } = mount(quietServices());
+    const { store, view } = mount(fakeServices({}, 'quiet'));
     await act(settle);
     expect(view.container.querySelector('.app-busy-overlay')).toBeNull();
     act(() => store.set({ busy: true }));
@@ -294,7 +295,7 @@ describe('title strip', () => {
   ])('inside host %s with user agent %s: strip %s', (inside, userAgent, shown) => {
     if (inside) host = installFakeHost();
     Object.defineProperty(navigator, 'userAgent', { value: userAgent, configurable: true });
-    const { root } = mount(quietServices());
+    const { root } = mount(fakeServices({}, 'quiet'));
     expect(root().querySelector('.chrome-strip') !== null).toBe(shown);
     expect(root().classList.contains('mac-overlay-titlebar')).toBe(shown);
     if (shown) expect(root().firstElementChild?.classList.contains('chrome-strip')).toBe(true);
@@ -303,7 +304,7 @@ describe('title strip', () => {
   it('hands every press on the strip, its title included, to startWindowDrag with its button', () => {
     host = installFakeHost();
     Object.defineProperty(navigator, 'userAgent', { value: mac, configurable: true });
-    const services = quietServices();
+    const services = fakeServices({}, 'quiet');
     const { root } = mount(services);
     const title = root().querySelector('.chrome-strip-title')!;
     expect(title.textContent).toBe('Inkvoyage');

@@ -1,6 +1,6 @@
 import { describe, expect, it, vi } from 'vitest';
 import type { CatalogueRow } from '../site/types';
-import { deferred, fakeServices, settle } from '../pages/testing';
+import { deferred, fakeServices, settle } from './testing';
 import { startCatalogueLoad } from './catalogue-load';
 import { initialShellState } from './state';
 import { createShellStore } from './store';

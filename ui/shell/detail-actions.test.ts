@@ -2,10 +2,10 @@ import { describe, expect, it, vi } from 'vitest';
 import type { ContinueEntry } from '../library/types';
 import type { PageContent, SeriesDetail, SeriesRef } from '../site/types';
 import { backFromReader, closeDetail, openContinueEntry, openTarget } from './detail-actions';
-import type { ShellServices } from './services';
-import { initialShellState, type SeriesContext } from './state';
+import type { SeriesContext } from '../views/series/series-props';
+import { initialShellState } from './state';
 import { createShellStore, type ShellStore } from './store';
-import { deferred } from '../testing/deferred';
+import { deferred, fakeServices } from './testing';
 
 const batman: SeriesDetail = {
   title: 'Batman',
@@ -17,28 +17,6 @@ const batman: SeriesDetail = {
     { link: 'batman-002', title: 'Batman #2' },
   ],
 };
-
-function services(overrides: Partial<ShellServices> = {}): ShellServices {
-  const unused = () => {
-    throw new Error('not expected in this test');
-  };
-  return {
-    loadLatestCatalogue: unused,
-    searchCatalogue: unused,
-    loadPageContent: unused,
-    loadCoverImage: unused,
-    resolveParentSeries: unused,
-    loadFavourites: unused,
-    saveFavourites: unused,
-    loadContinueList: unused,
-    upsertContinueEntry: unused,
-    loadPreferences: unused,
-    savePreferences: unused,
-    applyWindowAppearance: unused,
-    startWindowDrag: unused,
-    ...overrides,
-  };
-}
 
 function newStore(): ShellStore {
   return createShellStore(initialShellState(0, 'default'));
@@ -70,7 +48,7 @@ describe('openTarget', () => {
     const page = deferred<PageContent>();
     const opening = openTarget(
       store,
-      services({ loadPageContent: () => page.promise }),
+      fakeServices({ loadPageContent: () => page.promise }),
       'category/batman/',
       'Batman (card)',
     );
@@ -90,7 +68,7 @@ describe('openTarget', () => {
     const store = newStore();
     const { loadPageContent } = fakeSite(site);
     const context: SeriesContext = { slug: 'category/batman/', title: 'Batman', data: batman };
-    await openTarget(store, services({ loadPageContent }), 'batman-001', 'Batman #1', {
+    await openTarget(store, fakeServices({ loadPageContent }), 'batman-001', 'Batman #1', {
       fromSeries: context,
     });
     expect(store.get().detail).toEqual({
@@ -100,7 +78,7 @@ describe('openTarget', () => {
       images: ['p1.jpg', 'p2.jpg'],
       seriesContext: context,
     });
-    await openTarget(store, services({ loadPageContent }), 'batman-002', 'Batman #2');
+    await openTarget(store, fakeServices({ loadPageContent }), 'batman-002', 'Batman #2');
     expect(store.get().detail).toEqual({ kind: 'reader', slug: 'batman-002', title: 'Batman #2', images: [] });
   });
 
@@ -111,7 +89,7 @@ describe('openTarget', () => {
     const store = newStore();
     await openTarget(
       store,
-      services({ loadPageContent: () => Promise.reject(failure) }),
+      fakeServices({ loadPageContent: () => Promise.reject(failure) }),
       'category/batman/',
       'Batman',
     );
@@ -133,7 +111,7 @@ describe('openTarget', () => {
       'category/first/': first.promise,
       'category/second/': second.promise,
     };
-    const svc = services({ loadPageContent: (slug) => loads[slug]! });
+    const svc = fakeServices({ loadPageContent: (slug) => loads[slug]! });
     const a = openTarget(store, svc, 'category/first/', 'First');
     const b = openTarget(store, svc, 'category/second/', 'Second');
 
@@ -151,7 +129,7 @@ describe('openTarget', () => {
     const first = deferred<PageContent>();
     const second = deferred<PageContent>();
     const queue = [first.promise, second.promise];
-    const svc = services({ loadPageContent: () => queue.shift()! });
+    const svc = fakeServices({ loadPageContent: () => queue.shift()! });
     const a = openTarget(store, svc, 'issue-a', 'A');
     const b = openTarget(store, svc, 'issue-b', 'B');
 
@@ -169,8 +147,8 @@ describe('openTarget', () => {
     const two = newStore();
     const { loadPageContent } = fakeSite(site);
     const pending = deferred<PageContent>();
-    const slow = openTarget(one, services({ loadPageContent: () => pending.promise }), 'issue-x', 'X');
-    await openTarget(two, services({ loadPageContent }), 'batman-001', 'Batman #1');
+    const slow = openTarget(one, fakeServices({ loadPageContent: () => pending.promise }), 'issue-x', 'X');
+    await openTarget(two, fakeServices({ loadPageContent }), 'batman-001', 'Batman #1');
     pending.resolve({ type: 'issue', data: { images: ['x.jpg'] } });
     await slow;
     expect(one.get().detail).toMatchObject({ slug: 'issue-x' });
@@ -180,7 +158,7 @@ describe('openTarget', () => {
   it('opens over the tab chosen while it loaded', async () => {
     const store = newStore();
     const page = deferred<PageContent>();
-    const opening = openTarget(store, services({ loadPageContent: () => page.promise }), 'batman-001', 'B1');
+    const opening = openTarget(store, fakeServices({ loadPageContent: () => page.promise }), 'batman-001', 'B1');
     store.set({ activeTab: 'favourites', detail: null });
     page.resolve({ type: 'issue', data: { images: ['p1.jpg'] } });
     await opening;
@@ -197,7 +175,7 @@ describe('leaving a detail view', () => {
     for (const issue of ['batman-001', 'batman-002', 'batman-003']) {
       const store = newStore();
       const { fetched, loadPageContent } = fakeSite(cases);
-      const svc = services({ loadPageContent });
+      const svc = fakeServices({ loadPageContent });
       await openTarget(store, svc, 'category/batman/', 'Batman (card)');
       const context: SeriesContext = { slug: 'category/batman/', title: 'Batman', data: batman };
       await openTarget(store, svc, issue, issue, { fromSeries: context });
@@ -218,7 +196,7 @@ describe('leaving a detail view', () => {
     for (const slug of ['batman-001', 'category/missing/']) {
       const store = newStore();
       store.set({ activeTab: 'search' });
-      await openTarget(store, services(fakeSite(site)), slug, 'x');
+      await openTarget(store, fakeServices(fakeSite(site)), slug, 'x');
       expect(store.get().detail?.kind).toBe('reader');
       backFromReader(store);
       expect(store.get()).toMatchObject({ detail: null, activeTab: 'search' });
@@ -250,7 +228,7 @@ describe('openContinueEntry', () => {
     const { fetched, loadPageContent } = fakeSite(site);
     await openContinueEntry(
       store,
-      services({ loadPageContent, resolveParentSeries }),
+      fakeServices({ loadPageContent, resolveParentSeries }),
       entry('category/batman/', 'Batman'),
     );
     expect(resolveParentSeries).not.toHaveBeenCalled();
@@ -268,7 +246,7 @@ describe('openContinueEntry', () => {
     const { loadPageContent } = fakeSite(site);
     const opening = openContinueEntry(
       store,
-      services({ loadPageContent, resolveParentSeries: () => lookup.promise }),
+      fakeServices({ loadPageContent, resolveParentSeries: () => lookup.promise }),
       entry('batman-001', 'Batman #1'),
     );
     expect(store.get().busy).toBe(false);
@@ -283,7 +261,7 @@ describe('openContinueEntry', () => {
     const before = store.get();
     await openContinueEntry(
       store,
-      services({ loadPageContent, resolveParentSeries: () => Promise.reject(new Error('offline')) }),
+      fakeServices({ loadPageContent, resolveParentSeries: () => Promise.reject(new Error('offline')) }),
       entry('batman-001', 'Batman #1'),
     );
     expect(loadPageContent).not.toHaveBeenCalled();

@@ -1,6 +1,7 @@
 import type { ContinueEntry } from '../library/types';
 import type { ShellServices } from './services';
-import { failureText, type DetailView, type SeriesContext } from './state';
+import type { SeriesContext } from '../views/series/series-props';
+import { failureText, type DetailView } from './state';
 import type { ShellStore } from './store';
 
 export interface OpenTargetOptions {

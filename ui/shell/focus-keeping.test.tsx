@@ -5,7 +5,7 @@ import { afterEach, describe, expect, it, vi } from 'vitest';
 import type { PageContent, SeriesDetail } from '../site/types';
 import { AppShell } from './app-shell';
 import type { ShellServices } from './services';
-import { deferred, quietServices, settle } from './shell-testing';
+import { deferred, fakeServices, settle } from './testing';
 import { initialShellState } from './state';
 import { createShellStore } from './store';
 
@@ -34,11 +34,11 @@ function pages(slug: string): Promise<PageContent> {
 
 async function mount(overrides: Partial<ShellServices> = {}) {
   const store = createShellStore(initialShellState(0, 'default'));
-  const services = quietServices({
+  const services = fakeServices({
     loadLatestCatalogue: vi.fn(() => Promise.resolve(rows)),
     loadPageContent: vi.fn(pages),
     ...overrides,
-  });
+  }, 'quiet');
   const view = render(<AppShell store={store} services={services} />);
   await act(settle);
   const $ = <E extends Element = HTMLElement>(selector: string) => view.container.querySelector<E>(selector);

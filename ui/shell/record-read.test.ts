@@ -3,7 +3,8 @@ import type { ContinueEntry, ContinueUpsert } from '../library/types';
 import type { SeriesDetail, SeriesRef } from '../site/types';
 import { recordRead } from './record-read';
 import type { ShellServices } from './services';
-import { initialShellState, type DetailView, type SeriesContext } from './state';
+import type { SeriesContext } from '../views/series/series-props';
+import { initialShellState, type DetailView } from './state';
 import { createShellStore, type ShellStore } from './store';
 
 const batman: SeriesDetail = {

@@ -1,6 +1,6 @@
 import { describe, expect, it, vi } from 'vitest';
 import type { SearchHit } from '../site/types';
-import { deferred, fakeServices, settle, type Deferred } from '../pages/testing';
+import { deferred, fakeServices, settle, type Deferred } from './testing';
 import { runSearch } from './search-actions';
 import { initialShellState } from './state';
 import { createShellStore } from './store';

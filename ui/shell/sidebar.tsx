@@ -1,6 +1,6 @@
 import { productName } from '../config';
 import { NavIcon } from '../theme/nav-icon';
-import type { TabId } from './state';
+import type { TabId } from '../pages/tabs';
 
 interface NavItemProps {
   id: TabId;

@@ -1,16 +1,9 @@
 import type { CatalogueRow, SearchHit, SeriesDetail } from '../site/types';
 import type { ContinueEntry, FavouriteEntry, ThemeId } from '../library/types';
-
-export type TabId = 'home' | 'search' | 'favourites' | 'settings';
-export type SearchFilterId = 'all' | 'series' | 'issues' | 'action' | 'horror' | 'scifi';
-export type GenreFilterId = 'all' | 'action' | 'horror' | 'superhero' | 'scifi' | 'mature';
-
-/** The series view an issue was opened from, kept so the reader can go back without a fetch. */
-export interface SeriesContext {
-  slug: string;
-  title: string;
-  data: SeriesDetail;
-}
+import type { GenreFilterId } from '../pages/favourites/filter-favourites';
+import type { SearchFilterId } from '../pages/search/filter-search-results';
+import type { TabId } from '../pages/tabs';
+import type { SeriesContext } from '../views/series/series-props';
 
 /** The open detail view; replaced whole on every change, never edited in place. */
 export type DetailView =

@@ -1,6 +1,6 @@
 // @vitest-environment jsdom
 import { afterEach, describe, expect, it } from 'vitest';
-import { installFakeHost, type FakeHost } from '../shell/shell-testing';
+import { installFakeHost, type FakeHost } from '../testing/fake-host';
 import { applyWindowAppearance } from './window-appearance';
 
 let host: FakeHost | undefined;

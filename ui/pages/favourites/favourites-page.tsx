@@ -1,4 +1,4 @@
-import type { FavouritesPageProps } from '../../shell/view-props';
+import type { FavouritesPageProps } from './favourites-props';
 import { LinkCard } from '../comic-card';
 import { FilterChips } from '../filter-chips';
 import { filterFavourites, genreChips } from './filter-favourites';

@@ -1,7 +1,6 @@
 import { describe, expect, it } from 'vitest';
 import type { FavouriteEntry } from '../../library/types';
-import type { GenreFilterId } from '../../shell/state';
-import { filterFavourites } from './filter-favourites';
+import { filterFavourites, type GenreFilterId } from './filter-favourites';
 
 const list: FavouriteEntry[] = [
   { title: 'Night Terrors', link: 'category/night-terrors/', tags: ['Horror', 'Sci-Fi'] },

@@ -1,5 +1,6 @@
 import type { FavouriteEntry } from '../../library/types';
-import type { GenreFilterId } from '../../shell/state';
+
+export type GenreFilterId = 'all' | 'action' | 'horror' | 'superhero' | 'scifi' | 'mature';
 
 export interface GenreChip {
   id: GenreFilterId;

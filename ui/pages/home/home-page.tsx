@@ -1,6 +1,6 @@
 import { catalogueBaseUrl } from '../../config';
 import { splitGenres } from '../../site';
-import type { HomePageProps } from '../../shell/view-props';
+import type { HomePageProps } from './home-props';
 import { ComicCard, CoverFallback } from '../comic-card';
 import { catalogueMetaLine, continueFallbackText, continueMetaLine } from './card-text';
 import '../pages.css';

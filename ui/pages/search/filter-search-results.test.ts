@@ -1,7 +1,6 @@
 import { describe, expect, it } from 'vitest';
 import type { SearchHit } from '../../site/types';
-import type { SearchFilterId } from '../../shell/state';
-import { filterSearchResults, searchChips } from './filter-search-results';
+import { filterSearchResults, searchChips, type SearchFilterId } from './filter-search-results';
 
 const hits: SearchHit[] = [
   { link: 'category/space-riders/', title: 'Space Riders' },

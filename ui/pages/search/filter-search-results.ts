@@ -1,6 +1,7 @@
 import type { SearchHit } from '../../site/types';
-import type { SearchFilterId } from '../../shell/state';
 import { isSeriesLink } from '../text';
+
+export type SearchFilterId = 'all' | 'series' | 'issues' | 'action' | 'horror' | 'scifi';
 
 export interface SearchChip {
   id: SearchFilterId;

@@ -1,4 +1,4 @@
-import type { SearchPageProps } from '../../shell/view-props';
+import type { SearchPageProps } from './search-props';
 import { LinkCard } from '../comic-card';
 import { FilterChips } from '../filter-chips';
 import { filterSearchResults, searchChips } from './filter-search-results';

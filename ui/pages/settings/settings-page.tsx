@@ -2,7 +2,7 @@ import type { ComponentChildren } from 'preact';
 import { appVersion } from '../../config';
 import { accentPalette, themeChoices } from '../../library';
 import type { ThemeId } from '../../library/types';
-import type { SettingsPageProps } from '../../shell/view-props';
+import type { SettingsPageProps } from './settings-props';
 import './settings-page.css';
 
 const themeVariant: Record<ThemeId, string> = {

@@ -2,7 +2,7 @@
 import { cleanup, fireEvent, render, screen } from '@testing-library/preact';
 import { act } from 'preact/test-utils';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
-import type { ReaderViewProps } from '../../shell/view-props';
+import type { ReaderViewProps } from './reader-props';
 import { ReaderView, eagerPageCount } from './reader-view';
 
 /** Stands in for the browser's IntersectionObserver; tests say which page blocks came near. */

@@ -1,6 +1,6 @@
 import { useEffect, useLayoutEffect, useRef, useState } from 'preact/hooks';
 import type { RefObject } from 'preact';
-import type { ReaderViewProps } from '../../shell/view-props';
+import type { ReaderViewProps } from './reader-props';
 import './reader-view.css';
 
 /** Pages requested as soon as the reader opens; the rest wait until they near the visible area. */

@@ -4,7 +4,7 @@ import { useEffect, useState } from 'preact/hooks';
 import { afterEach, describe, expect, it, vi } from 'vitest';
 import { toggleFavourite } from '../../library/favourites';
 import type { FavouriteEntry } from '../../library/types';
-import type { SeriesViewProps } from '../../shell/view-props';
+import type { SeriesViewProps } from './series-props';
 import type { SeriesDetail } from '../../site/types';
 import { SeriesView } from './series-view';
 

@@ -1,8 +1,7 @@
 import { memo } from 'preact/compat';
 import { useLayoutEffect, useRef } from 'preact/hooks';
 import type { FavouriteEntry } from '../../library/types';
-import type { SeriesContext } from '../../shell/state';
-import type { SeriesViewProps } from '../../shell/view-props';
+import type { SeriesContext, SeriesViewProps } from './series-props';
 import { splitGenres } from '../../site';
 import type { IssueLink } from '../../site/types';
 import './series-view.css';

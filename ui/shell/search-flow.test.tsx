@@ -1,13 +1,13 @@
 // @vitest-environment jsdom
 import { act, cleanup, fireEvent, screen } from '@testing-library/preact';
 import { afterEach, describe, expect, it, vi } from 'vitest';
-import type { SearchHit } from '../../site/types';
-import { runSearch } from '../../shell/search-actions';
-import { initialShellState } from '../../shell/state';
-import { createShellStore } from '../../shell/store';
-import { deferred, fakeServices, settle, type Deferred } from '../testing';
-import { renderFromStore } from '../testing-store';
-import { SearchPage } from './search-page';
+import type { SearchHit } from '../site/types';
+import { runSearch } from './search-actions';
+import { initialShellState } from './state';
+import { createShellStore } from './store';
+import { deferred, fakeServices, settle, type Deferred } from './testing';
+import { renderFromStore } from './testing';
+import { SearchPage } from '../pages/search/search-page';
 
 afterEach(cleanup);
 

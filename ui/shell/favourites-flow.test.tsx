@@ -1,11 +1,12 @@
 // @vitest-environment jsdom
 import { cleanup, fireEvent, screen } from '@testing-library/preact';
 import { afterEach, describe, expect, it, vi } from 'vitest';
-import type { FavouriteEntry } from '../../library/types';
-import { initialShellState, type GenreFilterId } from '../../shell/state';
-import { createShellStore } from '../../shell/store';
-import { renderFromStore } from '../testing-store';
-import { FavouritesPage } from './favourites-page';
+import type { FavouriteEntry } from '../library/types';
+import type { GenreFilterId } from '../pages/favourites/filter-favourites';
+import { initialShellState } from './state';
+import { createShellStore } from './store';
+import { renderFromStore } from './testing';
+import { FavouritesPage } from '../pages/favourites/favourites-page';
 
 afterEach(cleanup);
 

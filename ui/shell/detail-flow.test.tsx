@@ -4,20 +4,21 @@
 import { act, cleanup, fireEvent, render, screen, waitFor } from '@testing-library/preact';
 import { useEffect, useState } from 'preact/hooks';
 import { afterEach, describe, expect, it, vi } from 'vitest';
-import type { ContinueEntry, ContinueUpsert } from '../../library/types';
+import type { ContinueEntry, ContinueUpsert } from '../library/types';
 import {
   backFromReader,
   closeDetail,
   openContinueEntry,
   openTarget,
-} from '../../shell/detail-actions';
-import { recordRead } from '../../shell/record-read';
-import type { ShellServices } from '../../shell/services';
-import { initialShellState, type TabId } from '../../shell/state';
-import { createShellStore, type ShellStore } from '../../shell/store';
-import type { PageContent, SeriesDetail, SeriesRef } from '../../site/types';
-import { ReaderView } from '../reader/reader-view';
-import { SeriesView } from './series-view';
+} from './detail-actions';
+import { recordRead } from './record-read';
+import type { ShellServices } from './services';
+import type { TabId } from '../pages/tabs';
+import { initialShellState } from './state';
+import { createShellStore, type ShellStore } from './store';
+import type { PageContent, SeriesDetail, SeriesRef } from '../site/types';
+import { ReaderView } from '../views/reader/reader-view';
+import { SeriesView } from '../views/series/series-view';
 
 afterEach(cleanup);
 

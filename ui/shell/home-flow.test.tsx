@@ -1,14 +1,15 @@
 // @vitest-environment jsdom
 import { act, cleanup, fireEvent, screen } from '@testing-library/preact';
 import { afterEach, describe, expect, it, vi } from 'vitest';
-import type { ContinueEntry } from '../../library/types';
-import type { CatalogueRow } from '../../site/types';
-import { startCatalogueLoad } from '../../shell/catalogue-load';
-import { initialShellState, type ShellState, type TabId } from '../../shell/state';
-import { createShellStore } from '../../shell/store';
-import { deferred, fakeServices, settle, type Deferred } from '../testing';
-import { renderFromStore } from '../testing-store';
-import { HomePage } from './home-page';
+import type { ContinueEntry } from '../library/types';
+import type { CatalogueRow } from '../site/types';
+import { startCatalogueLoad } from './catalogue-load';
+import type { TabId } from '../pages/tabs';
+import { initialShellState, type ShellState } from './state';
+import { createShellStore } from './store';
+import { deferred, fakeServices, settle, type Deferred } from './testing';
+import { renderFromStore } from './testing';
+import { HomePage } from '../pages/home/home-page';
 
 afterEach(cleanup);
 

@@ -1,11 +1,11 @@
 // @vitest-environment jsdom
 import { cleanup, fireEvent, screen } from '@testing-library/preact';
 import { afterEach, describe, expect, it, vi } from 'vitest';
-import type { ThemeId } from '../../library/types';
-import { initialShellState } from '../../shell/state';
-import { createShellStore } from '../../shell/store';
-import { renderFromStore } from '../testing-store';
-import { SettingsPage } from './settings-page';
+import type { ThemeId } from '../library/types';
+import { initialShellState } from './state';
+import { createShellStore } from './store';
+import { renderFromStore } from './testing';
+import { SettingsPage } from '../pages/settings/settings-page';
 
 afterEach(cleanup);
 
