@@ -1,7 +1,9 @@
+import type { ComponentType } from 'preact';
 import { FavouritesPage } from '../pages/favourites/favourites-page';
 import { HomePage } from '../pages/home/home-page';
 import { SearchPage } from '../pages/search/search-page';
 import { SettingsPage } from '../pages/settings/settings-page';
+import type { TabId } from '../pages/tabs';
 import { ReaderView } from '../views/reader/reader-view';
 import { SeriesView } from '../views/series/series-view';
 import type { ShellActions } from './actions';
@@ -35,59 +37,17 @@ function DetailState({ title, onBack, children }: DetailStateProps) {
   );
 }
 
+// Each tab page takes the state fields and actions it draws, named as the shell names them.
+const tabPages: Record<TabId, ComponentType<ShellState & ShellActions>> = {
+  home: HomePage,
+  search: SearchPage,
+  favourites: FavouritesPage,
+  settings: SettingsPage,
+};
+
 function TabPage({ state, actions }: MainAreaProps) {
-  switch (state.activeTab) {
-    case 'home':
-      return (
-        <HomePage
-          continueList={state.continueList}
-          catalogueRows={state.catalogueRows}
-          catalogueLoading={state.catalogueLoading}
-          catalogueError={state.catalogueError}
-          openTarget={actions.openTarget}
-          openContinueEntry={actions.openContinueEntry}
-          selectTab={actions.selectTab}
-        />
-      );
-    case 'search':
-      return (
-        <SearchPage
-          searchQuery={state.searchQuery}
-          searchResults={state.searchResults}
-          searchBusy={state.searchBusy}
-          searchError={state.searchError}
-          searchFilter={state.searchFilter}
-          setSearchQuery={actions.setSearchQuery}
-          setSearchFilter={actions.setSearchFilter}
-          runSearch={actions.runSearch}
-          openTarget={actions.openTarget}
-        />
-      );
-    case 'favourites':
-      return (
-        <FavouritesPage
-          favouritesList={state.favouritesList}
-          favouritesFilter={state.favouritesFilter}
-          genreFilter={state.genreFilter}
-          setFavouritesFilter={actions.setFavouritesFilter}
-          setGenreFilter={actions.setGenreFilter}
-          openTarget={actions.openTarget}
-        />
-      );
-    case 'settings':
-      return (
-        <SettingsPage
-          theme={state.theme}
-          accentIndex={state.accentIndex}
-          showReadProgress={state.showReadProgress}
-          autoMarkRead={state.autoMarkRead}
-          setTheme={actions.setTheme}
-          setAccentIndex={actions.setAccentIndex}
-          setShowReadProgress={actions.setShowReadProgress}
-          setAutoMarkRead={actions.setAutoMarkRead}
-        />
-      );
-  }
+  const Page = tabPages[state.activeTab];
+  return <Page {...state} {...actions} />;
 }
 
 /** What the main area shows: the first rule that matches the open detail view wins, else the tab's page. */
