@@ -1,10 +1,11 @@
+import { countersPerStore, startCall } from './newest-call';
 import type { ShellServices } from './services';
 import { failureText } from './state';
 import type { ShellStore } from './store';
 
 // Each store counts how often its Home tab has been activated, so a load can tell whether a
 // newer activation has started since.
-const activations = new WeakMap<ShellStore, number>();
+const activations = countersPerStore();
 
 /**
  * The Home tab's catalogue load. The shell calls it each time the active tab becomes Home. Earlier
@@ -12,14 +13,13 @@ const activations = new WeakMap<ShellStore, number>();
  * the meantime, so only the load of the current activation ever shows.
  */
 export async function startCatalogueLoad(store: ShellStore, services: ShellServices): Promise<void> {
-  const activation = (activations.get(store) ?? 0) + 1;
-  activations.set(store, activation);
+  const newestActivation = startCall(activations(store));
   const tab = store.get().activeTab;
   let tabChanged = false;
   const unsubscribe = store.subscribe((state) => {
     if (state.activeTab !== tab) tabChanged = true;
   });
-  const current = () => !tabChanged && activations.get(store) === activation;
+  const current = () => !tabChanged && newestActivation();
 
   store.set({ catalogueLoading: true, catalogueError: null });
   try {

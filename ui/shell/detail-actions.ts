@@ -1,4 +1,5 @@
 import type { ContinueEntry } from '../library/types';
+import { countersPerStore, startCall } from './newest-call';
 import type { ShellServices } from './services';
 import type { SeriesContext } from '../views/series/series-props';
 import { failureText, type DetailView } from './state';
@@ -10,20 +11,9 @@ export interface OpenTargetOptions {
 
 const seriesPrefix = 'category/';
 
-// Loads are neither queued nor cancelled, so two can be in flight at once. Each store counts the
-// loads it has started; only the newest may set the view and lift the busy overlay, and a load
-// that ends after a newer one has started is dropped.
-const openGenerations = new WeakMap<ShellStore, number>();
-
-function startOpen(store: ShellStore): number {
-  const generation = (openGenerations.get(store) ?? 0) + 1;
-  openGenerations.set(store, generation);
-  return generation;
-}
-
-function isNewestOpen(store: ShellStore, generation: number): boolean {
-  return openGenerations.get(store) === generation;
-}
+// Loads are neither queued nor cancelled, so two can be in flight at once. Only the newest may set
+// the view and lift the busy overlay; a load that ends after a newer one has started is dropped.
+const opens = countersPerStore();
 
 /** Opens a slug in the series view or the reader; ends once the view is set (or dropped). */
 export async function openTarget(
@@ -33,7 +23,7 @@ export async function openTarget(
   title: string,
   options?: OpenTargetOptions,
 ): Promise<void> {
-  const generation = startOpen(store);
+  const newest = startCall(opens(store));
   store.set({ busy: true, detail: null });
   const fromSeries = options?.fromSeries;
   let detail: DetailView;
@@ -49,7 +39,7 @@ export async function openTarget(
     detail = { kind: 'reader', slug, title, images: [], error: failureText(failure) };
     if (fromSeries) detail.seriesContext = fromSeries;
   }
-  if (!isNewestOpen(store, generation)) return;
+  if (!newest()) return;
   store.set({ detail, busy: false });
 }
 

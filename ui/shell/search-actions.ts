@@ -1,4 +1,5 @@
 import type { SearchHit } from '../site/types';
+import { startCall } from './newest-call';
 import type { ShellServices } from './services';
 import { failureText } from './state';
 import type { ShellStore } from './store';
@@ -13,10 +14,11 @@ export async function runSearch(store: ShellStore, services: ShellServices): Pro
   const query = store.get().searchQuery.trim();
   if (query === '') return;
 
-  const generation = store.get().searchGeneration + 1;
-  const latest = () => store.get().searchGeneration === generation;
+  const latest = startCall({
+    get: () => store.get().searchGeneration,
+    set: (searchGeneration) => store.set({ searchGeneration }),
+  });
   store.set({
-    searchGeneration: generation,
     searchBusy: true,
     searchError: null,
     searchResults: [],
