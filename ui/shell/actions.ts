@@ -25,7 +25,7 @@ export function selectTab(store: ShellStore, services: ShellServices, tab: TabId
 }
 
 /** Replaces the favourites and stores them. */
-export function setFavourites(store: ShellStore, services: ShellServices, list: FavouriteEntry[]): void {
+function setFavourites(store: ShellStore, services: ShellServices, list: FavouriteEntry[]): void {
   store.set({ favouritesList: list });
   services.saveFavourites(list);
 }
@@ -33,7 +33,6 @@ export function setFavourites(store: ShellStore, services: ShellServices, list: 
 /** The shell's actions bound to one store, as the pages and views receive them. */
 export interface ShellActions {
   selectTab(tab: TabId): void;
-  setFavourites(list: FavouriteEntry[]): void;
   toggleSave(entry: FavouriteEntry): void;
   openTarget(slug: string, title: string, options?: OpenTargetOptions): void;
   closeDetail(): void;
@@ -61,7 +60,6 @@ function background(work: Promise<unknown>): void {
 export function createShellActions(store: ShellStore, services: ShellServices): ShellActions {
   return {
     selectTab: (tab) => selectTab(store, services, tab),
-    setFavourites: (list) => setFavourites(store, services, list),
     // Toggles against the list as it is at the press, not as it was at the last drawing.
     toggleSave: (entry) => setFavourites(store, services, toggleFavourite(store.get().favouritesList, entry)),
     openTarget: (slug, title, options) => background(openTarget(store, services, slug, title, options)),

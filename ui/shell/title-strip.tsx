@@ -12,7 +12,7 @@ export interface TitleStripProps {
 
 export function TitleStrip({ startWindowDrag }: TitleStripProps) {
   return (
-    <div class="chrome-strip" data-drag-region="" onPointerDown={(event) => startWindowDrag(event.button)}>
+    <div class="chrome-strip" onPointerDown={(event) => startWindowDrag(event.button)}>
       <span class="chrome-strip-title">{productName}</span>
     </div>
   );

@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import { collapseText, isWhitespaceCode, normaliseText, skipWhitespace, trimText } from './text';
+import { collapseText, normaliseText, skipWhitespace, trimText } from './text';
 
 const whitespace = [
   0x09, 0x0a, 0x0b, 0x0c, 0x0d, 0x20, 0xa0, 0x1680, 0x2000, 0x2005, 0x200a, 0x2028, 0x2029, 0x202f,
@@ -10,14 +10,13 @@ const notWhitespace = [0x85, 0x200b, 0x200d, 0x180e, 0x1f, 0x21, 0x41];
 
 describe('the whitespace set', () => {
   it.each(whitespace)('U+%s counts as whitespace', (code) => {
-    expect(isWhitespaceCode(code)).toBe(true);
     const ch = String.fromCharCode(code);
     expect(trimText(`${ch}a${ch}b${ch}`)).toBe(`a${ch}b`);
+    expect(skipWhitespace(`${ch}${ch}a`)).toBe(2);
     expect(collapseText(`a${ch}${ch} b`)).toBe('a b');
   });
 
   it.each(notWhitespace)('U+%s is kept as text', (code) => {
-    expect(isWhitespaceCode(code)).toBe(false);
     const ch = String.fromCharCode(code);
     expect(trimText(`${ch}a${ch}`)).toBe(`${ch}a${ch}`);
     expect(collapseText(`a${ch}b`)).toBe(`a${ch}b`);
