@@ -217,7 +217,10 @@ export async function startFixtureSite(options = {}) {
       }
       return;
     }
-    if (req.method !== 'GET' && req.method !== 'HEAD') {
+    // With a raw answer any method is served, so a client's redirects of other methods can be tried.
+    const raw = q.get('raw');
+    if (raw !== null && !/^[A-Za-z0-9_-]*={0,2}$/.test(raw)) throw new BadRequest('raw must be base64url');
+    if (req.method !== 'GET' && req.method !== 'HEAD' && raw === null) {
       await send(req, res, 405, { Allow: 'GET, HEAD, OPTIONS', 'Content-Type': 'text/plain' }, 'method not allowed\n');
       return;
     }
@@ -259,6 +262,13 @@ export async function startFixtureSite(options = {}) {
       const location = `${base.slice(0, -1)}${path}${search ? `?${search}` : ''}`;
       res.writeHead(302, { Location: location, 'Content-Type': 'text/plain', 'Content-Length': '0' });
       res.end();
+      return;
+    }
+    if (raw !== null) {
+      // Exactly the bytes the test chose (status line, headers, maybe a body), then the connection
+      // closes: header blocks no well-behaved server would send.
+      const socket = req.socket;
+      socket.end(Buffer.from(raw, 'base64url'), () => socket.destroy());
       return;
     }
     if (path === '/_echo') {

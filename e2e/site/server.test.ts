@@ -226,6 +226,23 @@ describe('fault knobs', () => {
     expect(response.headers.get('location')).toBe('https://127.0.0.2:1/x?y=1');
   });
 
+  it('raw=BASE64URL answers with exactly those bytes, for any method, after a redirect chain', async () => {
+    const head = 'HTTP/1.1 299 Odd\r\nX-Odd: one\r\nLocation: \r\nContent-Length: 2\r\n\r\nhi';
+    const raw = Buffer.from(head, 'latin1').toString('base64url');
+    for (const method of ['GET', 'POST', 'DELETE']) {
+      const response = await fetch(`${site}anything?raw=${raw}`, { method, redirect: 'manual' });
+      expect(response.status, method).toBe(299);
+      expect(response.headers.get('x-odd')).toBe('one');
+      expect(await response.text()).toBe('hi');
+    }
+    const probe = randomUUID();
+    const chained = await fetch(`${site}?redirect=2&probe=${probe}&raw=${raw}`);
+    expect(chained.status).toBe(299);
+    expect(logged(probe)).toHaveLength(3);
+    expect((await fetch(`${site}?raw=not*base64`)).status).toBe(400);
+    expect((await fetch(`${site}?empty=1`, { method: 'POST' })).status).toBe(405);
+  });
+
   it('cookie=name=value sets cookies, kept off the redirect targets', async () => {
     const response = await fetch(`${site}?cookie=a=1&cookie=b=two&redirect=1`, { redirect: 'manual' });
     expect(response.headers.getSetCookie()).toEqual(['a=1; Path=/', 'b=two; Path=/']);
