@@ -16,18 +16,11 @@
 #include "bridge/command.hpp"
 #include "http/cookie_jar.hpp"
 #include "http/curl_handles.hpp"
+#include "http/fetch_request.hpp"
 #include "http/http_facility.hpp"
 #include "http/request_scope.hpp"
 
 namespace inkvoyage::http {
-
-struct RequestSpec {
-  std::string method;                                       // upper-case token
-  std::string url;                                          // as given, for messages
-  CurlUrl checked_url;                                      // the handle the scope admitted
-  std::vector<std::pair<std::string, std::string>> headers; // already filtered
-  long connect_timeout_ms = 0;                              // 0: curl's default
-};
 
 struct EngineOptions {
   std::string origin;
