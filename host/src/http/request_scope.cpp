@@ -124,8 +124,8 @@ Result<CurlUrl> RequestScope::admit(std::string_view url) const {
   return handle;
 }
 
-Result<std::string> RequestScope::admit_redirect(std::string_view from_url,
-                                                 std::string_view location) const {
+Result<CurlUrl> RequestScope::admit_redirect(std::string_view from_url,
+                                             std::string_view location) const {
   CurlUrl handle(curl_url());
   if (!handle) {
     return Error{"out of memory"};
@@ -139,11 +139,11 @@ Result<std::string> RequestScope::admit_redirect(std::string_view from_url,
       curl_url_set(handle.get(), CURLUPART_URL, target.c_str(), flags) != CURLUE_OK) {
     return Error{scope_refusal(location)};
   }
-  auto resolved = get_part(handle.get(), CURLUPART_URL).value_or(target);
+  const std::string resolved = get_part(handle.get(), CURLUPART_URL).value_or(target);
   if (!accepts(handle.get())) {
     return Error{scope_refusal(resolved)};
   }
-  return resolved;
+  return handle;
 }
 
 } // namespace inkvoyage::http

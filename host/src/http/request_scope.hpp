@@ -21,10 +21,11 @@ public:
   // ready for CURLOPT_CURLU; otherwise the error is the refusal text naming `url` as given.
   [[nodiscard]] Result<CurlUrl> admit(std::string_view url) const;
 
-  // Resolves a redirect's Location against the URL it came from, the way curl does when it
-  // follows, and checks the target. The value is the target URL; the error is the refusal text.
-  [[nodiscard]] Result<std::string> admit_redirect(std::string_view from_url,
-                                                   std::string_view location) const;
+  // Resolves a redirect target against the URL it came from, the way curl does when it follows,
+  // and checks it. The value is the handle for the next request; the error is the refusal text
+  // naming the resolved target.
+  [[nodiscard]] Result<CurlUrl> admit_redirect(std::string_view from_url,
+                                               std::string_view location) const;
 
   [[nodiscard]] bool allows(std::string_view url) const { return admit(url).ok(); }
   [[nodiscard]] const std::string &host() const { return host_; }

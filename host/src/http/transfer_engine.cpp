@@ -1,6 +1,5 @@
 #include "http/transfer_engine.hpp"
 
-#include <algorithm>
 #include <array>
 #include <deque>
 #include <optional>
@@ -15,17 +14,21 @@ struct Transfer {
   TransferEngine *engine = nullptr;
   std::uint64_t request_id = 0;
   std::uint64_t body_id = 0;
-  std::string url; // as the interface gave it
+  std::string url;    // as the interface gave it
+  std::string method; // of the next request: a redirect can turn it into GET
+  HeaderList headers; // as given, forbidden names dropped
   // Declared before `easy`, which refers to both and so must be cleaned up first.
   CurlUrl checked_url;
   CurlSlist header_list;
   CurlEasy easy;
   std::array<char, CURL_ERROR_SIZE> error{};
 
-  // Worker only: the header block being received.
+  // Worker only: the response being received.
   std::vector<std::pair<std::string, std::string>> block;
   bool block_sets_cookie = false;
-  std::string refusal;    // a redirect that left the scope
+  bool held = false;      // a redirect status: kept back until curl knows its target
+  int redirects = 0;      // followed so far
+  std::string stopped_by; // the message when the host itself ended the transfer
   bool announced = false; // headers_complete has run
 
   // Guarded by the engine's mutex.
@@ -91,6 +94,70 @@ bool is_sending_failure(CURLcode code) {
   default:
     return false;
   }
+}
+
+// The redirects a browser's fetch follows; every other status, 304 and 300 included, is a final
+// response even when it names a Location.
+bool is_followed_redirect(long status) {
+  return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
+}
+
+// What a browser's fetch does to the method on a redirect: 301 and 302 turn POST into GET, 303
+// turns everything but GET and HEAD into GET.
+bool redirect_becomes_get(long status, const std::string &method) {
+  return ((status == 301 || status == 302) && method == "POST") ||
+         (status == 303 && method != "GET" && method != "HEAD");
+}
+
+// Headers that describe a request body, dropped when a redirect drops the body.
+bool is_body_header(std::string_view name) {
+  const std::string lowered = lower(name);
+  return lowered == "content-type" || lowered == "content-encoding" ||
+         lowered == "content-language" || lowered == "content-location";
+}
+
+constexpr int max_redirects = 10;
+
+std::string redirect_failure(const std::string &url) {
+  return "error following redirect for url (" + url + ")";
+}
+
+// The request line and headers of one hop; false when curl is out of memory.
+bool set_request(CURL *easy, const std::string &method, const HeaderList &headers,
+                 const std::string &origin, CurlSlist &list) {
+  curl_slist *built = nullptr;
+  bool ok = true;
+  const auto add = [&](const std::string &line) {
+    curl_slist *next = curl_slist_append(built, line.c_str());
+    ok = ok && next != nullptr;
+    if (next != nullptr) {
+      built = next;
+    }
+  };
+  for (const auto &[name, value] : headers) {
+    // "Name;" is curl's way of sending a header with an empty value.
+    std::string line = name;
+    line += value.empty() ? ";" : ": ";
+    line += value;
+    add(line);
+  }
+  add("Origin: " + origin);
+  CurlSlist owned(built);
+  const auto set = [&](CURLoption option, auto value) {
+    ok = ok && curl_easy_setopt(easy, option, value) == CURLE_OK;
+  };
+  set(CURLOPT_HTTPHEADER, owned.get());
+  set(CURLOPT_CUSTOMREQUEST, static_cast<const char *>(nullptr));
+  if (method == "GET") {
+    set(CURLOPT_HTTPGET, 1L);
+  } else if (method == "HEAD") {
+    set(CURLOPT_NOBODY, 1L);
+  } else {
+    set(CURLOPT_CUSTOMREQUEST, method.c_str());
+  }
+  // The old list may go only once curl refers to the new one.
+  list = std::move(owned);
+  return ok;
 }
 
 std::string piece_text(std::string_view piece) {
@@ -242,6 +309,8 @@ Result<std::uint64_t> TransferEngine::prepare(RequestSpec spec) {
   auto transfer = std::make_shared<Transfer>();
   transfer->engine = this;
   transfer->url = std::move(spec.url);
+  transfer->method = std::move(spec.method);
+  transfer->headers = std::move(spec.headers);
   transfer->checked_url = std::move(spec.checked_url);
   transfer->easy.reset(curl_easy_init());
   CURL *easy = transfer->easy.get();
@@ -249,49 +318,28 @@ Result<std::uint64_t> TransferEngine::prepare(RequestSpec spec) {
     return Error{"cannot create a request"};
   }
 
-  curl_slist *list = nullptr;
-  bool ok = true;
-  const auto add = [&](const std::string &line) {
-    curl_slist *next = curl_slist_append(list, line.c_str());
-    ok = ok && next != nullptr;
-    if (next != nullptr) {
-      list = next;
-    }
-  };
-  for (const auto &[name, value] : spec.headers) {
-    // "Name;" is curl's way of sending a header with an empty value.
-    add(value.empty() ? name + ";" : name + ": " + value);
-  }
-  add("Origin: " + options_.origin);
-  transfer->header_list.reset(list);
-
+  bool ok = set_request(easy, transfer->method, transfer->headers, options_.origin,
+                        transfer->header_list);
   const auto set = [&](CURLoption option, auto value) {
     ok = ok && curl_easy_setopt(easy, option, value) == CURLE_OK;
   };
   set(CURLOPT_CURLU, transfer->checked_url.get());
   set(CURLOPT_PROTOCOLS_STR, "https");
-  set(CURLOPT_REDIR_PROTOCOLS_STR, "https");
-  set(CURLOPT_FOLLOWLOCATION, 1L);
-  set(CURLOPT_MAXREDIRS, 10L);
+  // curl would pick a redirect's target itself, from headers the scope never saw.
+  set(CURLOPT_FOLLOWLOCATION, 0L);
   set(CURLOPT_CONNECTTIMEOUT_MS, spec.connect_timeout_ms);
   set(CURLOPT_NOSIGNAL, 1L);
   set(CURLOPT_HTTP_CONTENT_DECODING, 0L);
   set(CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L);
-  set(CURLOPT_HTTPHEADER, transfer->header_list.get());
   set(CURLOPT_ERRORBUFFER, transfer->error.data());
   set(CURLOPT_HEADERFUNCTION, &header_callback);
   set(CURLOPT_HEADERDATA, transfer.get());
   set(CURLOPT_WRITEFUNCTION, &write_callback);
   set(CURLOPT_WRITEDATA, transfer.get());
+  set(CURLOPT_PREREQFUNCTION, &prereq_callback);
+  set(CURLOPT_PREREQDATA, transfer.get());
   if (!options_.ca_file.empty()) {
     set(CURLOPT_CAINFO, options_.ca_file.c_str());
-  }
-  if (spec.method == "GET") {
-    set(CURLOPT_HTTPGET, 1L);
-  } else if (spec.method == "HEAD") {
-    set(CURLOPT_NOBODY, 1L);
-  } else {
-    set(CURLOPT_CUSTOMREQUEST, spec.method.c_str());
   }
   ok = ok && jar_.attach(easy);
   if (!ok) {
@@ -411,6 +459,25 @@ size_t TransferEngine::write_callback(char *data, size_t size, size_t count, voi
   return transfer->engine->on_body(*transfer, data, size * count);
 }
 
+int TransferEngine::prereq_callback(void *user, char * /*primary_ip*/, char * /*local_ip*/,
+                                    int primary_port, int /*local_port*/) {
+  auto *transfer = static_cast<Transfer *>(user);
+  return transfer->engine->on_prereq(*transfer, primary_port);
+}
+
+// A second guard, run once connected and before the request is sent: whatever led curl here,
+// the URL it is about to request and the port it reached must be the site's.
+int TransferEngine::on_prereq(Transfer &transfer, int primary_port) {
+  char *url = nullptr;
+  curl_easy_getinfo(transfer.easy.get(), CURLINFO_EFFECTIVE_URL, &url);
+  const std::string target = url != nullptr ? url : "";
+  if (primary_port != scope_.port() || !scope_.allows(target)) {
+    transfer.stopped_by = scope_refusal(target);
+    return CURL_PREREQFUNC_ABORT;
+  }
+  return CURL_PREREQFUNC_OK;
+}
+
 size_t TransferEngine::on_header(Transfer &transfer, std::string_view raw) {
   const std::string_view line = trim(raw);
   if (!line.empty()) {
@@ -438,19 +505,11 @@ size_t TransferEngine::on_header(Transfer &transfer, std::string_view raw) {
   if (status < 200) {
     return raw.size(); // an interim response; the real one follows
   }
-  if (status >= 300 && status < 400 && status != 304) {
-    auto location = std::find_if(transfer.block.begin(), transfer.block.end(),
-                                 [](const auto &header) { return header.first == "location"; });
-    if (location != transfer.block.end()) {
-      char *from = nullptr;
-      curl_easy_getinfo(transfer.easy.get(), CURLINFO_EFFECTIVE_URL, &from);
-      auto target = scope_.admit_redirect(from != nullptr ? from : "", location->second);
-      if (!target.ok()) {
-        transfer.refusal = target.error();
-        return 0; // stops the transfer before the redirect is followed
-      }
-      return raw.size(); // curl follows it
-    }
+  if (is_followed_redirect(status)) {
+    // curl settles which Location counts only once the response has ended; until then the
+    // response is neither followed nor shown.
+    transfer.held = true;
+    return raw.size();
   }
   headers_complete(transfer);
   return raw.size();
@@ -526,17 +585,19 @@ void TransferEngine::limit_open_bodies() {
 }
 
 size_t TransferEngine::on_body(Transfer &transfer, const char *data, size_t size) {
-  headers_complete(transfer);
+  if (!transfer.held) {
+    headers_complete(transfer);
+  }
   std::unique_lock guard(mutex_);
   if (transfer.cancelled) {
     return 0;
   }
-  if (transfer.buffer.size() >= options_.tuning.body_buffer_limit) {
+  if (!transfer.held && transfer.buffer.size() >= options_.tuning.body_buffer_limit) {
     transfer.paused = true;
     return CURL_WRITEFUNC_PAUSE;
   }
   transfer.buffer.append(data, size);
-  if (!transfer.reads.empty()) {
+  if (!transfer.held && !transfer.reads.empty()) {
     Reply reply = std::move(transfer.reads.front());
     transfer.reads.pop_front();
     std::string piece;
@@ -547,14 +608,70 @@ size_t TransferEngine::on_body(Transfer &transfer, const char *data, size_t size
   return size;
 }
 
+// A held response has ended: follow its redirect, or hand it on as the final response when curl
+// found no target in it. True when the next request is under way.
+bool TransferEngine::follow_redirect(const std::shared_ptr<Transfer> &transfer) {
+  CURL *easy = transfer->easy.get();
+  char *target = nullptr;
+  curl_easy_getinfo(easy, CURLINFO_REDIRECT_URL, &target);
+  if (target == nullptr) {
+    transfer->held = false;
+    headers_complete(*transfer); // its body waits in the buffer
+    return false;
+  }
+  char *from = nullptr;
+  curl_easy_getinfo(easy, CURLINFO_EFFECTIVE_URL, &from);
+  auto next = scope_.admit_redirect(from != nullptr ? from : "", target);
+  if (!next.ok()) {
+    transfer->stopped_by = next.error();
+    return false;
+  }
+  if (transfer->redirects >= max_redirects) {
+    transfer->stopped_by = redirect_failure(transfer->url);
+    return false;
+  }
+  {
+    std::lock_guard guard(mutex_);
+    if (transfer->cancelled) {
+      return false;
+    }
+    transfer->buffer.clear();
+  }
+  long status = 0;
+  curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &status);
+  bool ok = true;
+  if (redirect_becomes_get(status, transfer->method)) {
+    transfer->method = "GET";
+    std::erase_if(transfer->headers,
+                  [](const auto &header) { return is_body_header(header.first); });
+    ok = set_request(easy, transfer->method, transfer->headers, options_.origin,
+                     transfer->header_list);
+  }
+  // Clearing the URL makes curl take the next one from the handle, effective URL included;
+  // otherwise it would keep reporting the first request's.
+  ok = ok && curl_easy_setopt(easy, CURLOPT_URL, static_cast<const char *>(nullptr)) == CURLE_OK &&
+       curl_easy_setopt(easy, CURLOPT_CURLU, next->get()) == CURLE_OK;
+  transfer->checked_url = std::move(*next);
+  ++transfer->redirects;
+  transfer->block.clear();
+  transfer->held = false;
+  if (!ok || curl_multi_add_handle(multi_.get(), easy) != CURLM_OK) {
+    transfer->stopped_by = redirect_failure(transfer->url);
+    return false;
+  }
+  active_.emplace(easy, transfer);
+  return true;
+}
+
 void TransferEngine::finish(const std::shared_ptr<Transfer> &transfer, CURLcode code) {
+  if (code == CURLE_OK && transfer->held && follow_redirect(transfer)) {
+    return;
+  }
   std::optional<std::string> failure;
-  if (code == CURLE_OK) {
+  if (!transfer->stopped_by.empty()) {
+    failure = transfer->stopped_by;
+  } else if (code == CURLE_OK) {
     headers_complete(*transfer); // a response whose header block never reached on_header
-  } else if (!transfer->refusal.empty()) {
-    failure = transfer->refusal;
-  } else if (code == CURLE_TOO_MANY_REDIRECTS) {
-    failure = "error following redirect for url (" + transfer->url + ")";
   } else if (is_sending_failure(code) && !transfer->headers_sent) {
     failure = "error sending request for url (" + transfer->url + ")";
   } else if (transfer->error[0] != '\0') {

@@ -1,7 +1,8 @@
 #pragma once
 // Runs the HTTP client's transfers: one worker thread drives a curl multi handle; the main thread
 // starts, reads and cancels through the methods below, and every reply that completes on the
-// worker is posted back to the main thread.
+// worker is posted back to the main thread. Redirects are followed here, not by curl: each
+// target is checked against the request scope before the request for it is made.
 
 #include <condition_variable>
 #include <cstdint>
@@ -53,14 +54,18 @@ private:
   void queue(Op op, std::shared_ptr<Transfer> transfer);
   void apply(Op op, const std::shared_ptr<Transfer> &transfer);
   void finish(const std::shared_ptr<Transfer> &transfer, CURLcode code);
+  bool follow_redirect(const std::shared_ptr<Transfer> &transfer);
   void stop_all();
   void limit_open_bodies(); // with the mutex held
 
   // curl's callbacks, on the worker.
   static size_t header_callback(char *data, size_t size, size_t count, void *user);
   static size_t write_callback(char *data, size_t size, size_t count, void *user);
+  static int prereq_callback(void *user, char *primary_ip, char *local_ip, int primary_port,
+                             int local_port);
   size_t on_header(Transfer &transfer, std::string_view line);
   size_t on_body(Transfer &transfer, const char *data, size_t size);
+  int on_prereq(Transfer &transfer, int primary_port);
   void headers_complete(Transfer &transfer);
 
   EngineOptions options_;

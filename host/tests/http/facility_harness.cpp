@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include "http/base64.hpp"
+
 namespace inkvoyage::http::testing {
 
 FixtureSite fixture_site() {
@@ -58,6 +60,17 @@ std::string base64_decode(const std::string &text) {
     }
   }
   return out;
+}
+
+std::string raw_answer(const std::string &bytes) {
+  std::string text = base64_encode(bytes);
+  for (char &c : text) {
+    c = c == '+' ? '-' : c == '/' ? '_' : c;
+  }
+  while (!text.empty() && text.back() == '=') {
+    text.pop_back();
+  }
+  return "raw=" + text;
 }
 
 std::filesystem::path fresh_directory() {

@@ -38,6 +38,8 @@ std::vector<json> access_log(const FixtureSite &site);
 void clear_access_log(const FixtureSite &site);
 
 std::string base64_decode(const std::string &text);
+// The query knob that makes the site answer with exactly `bytes` and close the connection.
+std::string raw_answer(const std::string &bytes);
 std::filesystem::path fresh_directory();
 std::string read_file(const std::filesystem::path &path);
 

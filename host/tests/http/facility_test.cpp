@@ -170,6 +170,53 @@ TEST_F(Facility, FollowsTenRedirectsButNotEleven) {
   EXPECT_EQ(failed.error(), "error following redirect for url (" + eleven + ")");
 }
 
+TEST_F(Facility, ChangesTheMethodOnRedirectsAsABrowserDoes) {
+  struct Case {
+    std::string method;
+    int status;
+    std::string then; // the method of the second request
+  };
+  for (const auto &c : std::vector<Case>{{"POST", 301, "GET"},
+                                         {"POST", 302, "GET"},
+                                         {"POST", 303, "GET"},
+                                         {"PUT", 303, "GET"},
+                                         {"DELETE", 302, "DELETE"},
+                                         {"POST", 307, "POST"},
+                                         {"POST", 308, "POST"},
+                                         {"HEAD", 303, "HEAD"},
+                                         {"GET", 308, "GET"}}) {
+    SCOPED_TRACE(c.method + " " + std::to_string(c.status));
+    clear_access_log(site);
+    // The second answer is raw too, so the site serves it whatever the method.
+    const std::string second =
+        "/_echo?" + raw_answer("HTTP/1.1 200 OK\r\nContent-Length: 0\r\nConnection: close\r\n\r\n");
+    const std::string first =
+        raw_answer("HTTP/1.1 " + std::to_string(c.status) + " Moved\r\nLocation: " + second +
+                   "\r\nContent-Length: 0\r\nConnection: close\r\n\r\n");
+    json headers = Client::browser_headers();
+    headers.push_back({"Content-Type", "text/plain"});
+    auto request = client.fetch(site.url + "?" + first, headers, c.method);
+    ASSERT_TRUE(request.ok()) << request.error();
+    auto response = client.send(*request);
+    ASSERT_TRUE(response.ok()) << response.error();
+    EXPECT_EQ(response->status, 200);
+    const auto log = access_log(site);
+    ASSERT_EQ(log.size(), 2u);
+    EXPECT_EQ(log[0]["method"], c.method);
+    EXPECT_EQ(log[1]["method"], c.then);
+    EXPECT_EQ(log[1]["headers"]["origin"], "inkvoyage://app");
+    EXPECT_EQ(log[1]["headers"].contains("content-type"), c.then == c.method);
+  }
+}
+
+TEST_F(Facility, HandsOnARedirectStatusWithoutATargetWithItsBody) {
+  auto response = client.get(site.url + "?" +
+                             raw_answer("HTTP/1.1 302 Found\r\nContent-Length: 5\r\n\r\nhello"));
+  ASSERT_TRUE(response.ok()) << response.error();
+  EXPECT_EQ(response->status, 302);
+  EXPECT_EQ(client.read_all(response->body).value(), "hello");
+}
+
 TEST_F(Facility, RefusesARedirectThatLeavesTheSite) {
   // The same server under another name: its redirects name 127.0.0.1, which is another host.
   auto config = site_config(site);
@@ -520,11 +567,19 @@ TEST_F(Facility, RefusesHostileAddressesBeforeAnythingIsSent) {
 }
 
 TEST_F(Facility, AllowsEveryPathQueryAndFragmentOfTheSite) {
-  for (const std::string suffix :
-       {"", "/", "/?empty=1#top", "/category/x/?a=1&b=2#f", "/a path/\xc3\xa9"}) {
-    auto request = client.fetch(site.url.substr(0, site.url.size() - 1) + suffix);
-    EXPECT_TRUE(request.ok()) << suffix << ": " << request.error();
+  clear_access_log(site);
+  for (const std::string suffix : {"", "/", "/?empty=1#top", "/category/x/?a=1&b=2#f",
+                                   "/a path/\xc3\xa9", "/a%20b/?q=%C3%A9#frag%20ment"}) {
+    auto response = client.get(site.url.substr(0, site.url.size() - 1) + suffix);
+    ASSERT_TRUE(response.ok()) << suffix << ": " << response.error();
+    EXPECT_TRUE(client.call("http_cancel_body", {{"rid", response->body}}).ok());
   }
+  std::vector<std::string> paths;
+  for (const auto &entry : access_log(site)) {
+    paths.push_back(entry["path"]);
+  }
+  EXPECT_EQ(paths, (std::vector<std::string>{"/", "/", "/?empty=1", "/category/x/?a=1&b=2",
+                                             "/a%20path/%c3%a9", "/a%20b/?q=%C3%A9"}));
 }
 
 TEST_F(Facility, RefusesMalformedCallsAndKeepsRunning) {

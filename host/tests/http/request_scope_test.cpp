@@ -184,7 +184,7 @@ TEST(RequestScope, ChecksRedirectTargetsResolvedLikeCurl) {
       {"https://readallcomics.com/a/b", "c", "https://readallcomics.com/a/c"},
       {"https://readallcomics.com/a/b", "/c?d=1", "https://readallcomics.com/c?d=1"},
       {"https://readallcomics.com/a/b", "https://READALLCOMICS.com/x",
-       "https://READALLCOMICS.com/x"},
+       "https://readallcomics.com/x"},
       {"https://readallcomics.com/a", "//readallcomics.com/y", "https://readallcomics.com/y"},
       {"https://readallcomics.com/a", "//evil.com/y", ""},
       {"https://readallcomics.com/a", "http://readallcomics.com/", ""},
@@ -197,7 +197,7 @@ TEST(RequestScope, ChecksRedirectTargetsResolvedLikeCurl) {
     auto result = scope.admit_redirect(c.from, c.location);
     if (*c.target != '\0') {
       ASSERT_TRUE(result.ok()) << c.location << ": " << result.error();
-      EXPECT_EQ(*result, c.target);
+      EXPECT_EQ(final_url(*result), c.target);
     } else {
       ASSERT_FALSE(result.ok()) << c.location;
       EXPECT_TRUE(result.error().starts_with("url not allowed on the configured scope: "))
