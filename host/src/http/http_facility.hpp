@@ -28,12 +28,17 @@ struct HttpConfig {
 // Limits on what unread bodies may hold; the defaults are the product's.
 struct HttpTuning {
   // Unread bytes a body may hold before its transfer is paused until the next read.
-  std::size_t body_buffer_limit = 1024 * 1024;
+  std::size_t body_buffer_limit = std::size_t{1024} * 1024;
   // Open bodies beyond this count are released, oldest first, once nobody has read them for
   // `idle_body_grace`: the interface never reads the body of a failed page, and those must not
   // pile up for the whole run.
   std::size_t max_open_bodies = 64;
   std::chrono::milliseconds idle_body_grace{10000};
+  // Bytes a response body may have before its transfer is ended with an error. The largest page
+  // the catalogue serves is about 1 MB (a series listing close to a thousand issues); eight times
+  // that leaves room for far longer series, while a hostile page can no longer make the web view
+  // decode and parse an unbounded text.
+  std::size_t max_body_size = std::size_t{8} * 1024 * 1024;
 };
 
 class HttpFacility {
@@ -49,7 +54,8 @@ public:
   //   http_send {rid: request id} -> {status, statusText, url, headers, rid: body id} once the
   //     final response's header block has arrived (redirects followed, at most 10).
   //   http_read_body {rid: body id} -> base64 of the next piece followed by a 0 byte, or of the
-  //     single byte 1 when the body is complete (the body is then released).
+  //     single byte 1 when the body is complete (the body is then released); a body beyond
+  //     `max_body_size` ends with an error instead.
   //   http_cancel {rid: request id}, http_cancel_body {rid: body id} -> null.
   std::vector<Command> commands();
 

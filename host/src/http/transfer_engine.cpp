@@ -26,10 +26,11 @@ struct Transfer {
   // Worker only: the response being received.
   std::vector<std::pair<std::string, std::string>> block;
   bool block_sets_cookie = false;
-  bool held = false;      // a redirect status: kept back until curl knows its target
-  int redirects = 0;      // followed so far
-  std::string stopped_by; // the message when the host itself ended the transfer
-  bool announced = false; // headers_complete has run
+  bool held = false;        // a redirect status: kept back until curl knows its target
+  int redirects = 0;        // followed so far
+  std::size_t received = 0; // body bytes
+  std::string stopped_by;   // the message when the host itself ended the transfer
+  bool announced = false;   // headers_complete has run
 
   // Guarded by the engine's mutex.
   bool started = false;
@@ -118,13 +119,20 @@ bool is_body_header(std::string_view name) {
 
 constexpr int max_redirects = 10;
 
+std::string body_too_large(std::size_t limit, const std::string &url) {
+  constexpr std::size_t mib = std::size_t{1024} * 1024;
+  const std::string size =
+      limit % mib == 0 ? std::to_string(limit / mib) + " MiB" : std::to_string(limit) + " bytes";
+  return "error reading a body larger than " + size + " for url (" + url + ")";
+}
+
 std::string redirect_failure(const std::string &url) {
   return "error following redirect for url (" + url + ")";
 }
 
 // The request line and headers of one hop; false when curl is out of memory.
 bool set_request(CURL *easy, const std::string &method, const HeaderList &headers,
-                 const std::string &origin, CurlSlist &list) {
+                 const std::string &origin, std::size_t max_body, CurlSlist &list) {
   curl_slist *built = nullptr;
   bool ok = true;
   const auto add = [&](const std::string &line) {
@@ -155,6 +163,9 @@ bool set_request(CURL *easy, const std::string &method, const HeaderList &header
   } else {
     set(CURLOPT_CUSTOMREQUEST, method.c_str());
   }
+  // A declared length beyond the limit fails before any of the body is read. A HEAD response
+  // declares the length of a body it never sends.
+  set(CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(method == "HEAD" ? 0 : max_body));
   // The old list may go only once curl refers to the new one.
   list = std::move(owned);
   return ok;
@@ -319,7 +330,7 @@ Result<std::uint64_t> TransferEngine::prepare(RequestSpec spec) {
   }
 
   bool ok = set_request(easy, transfer->method, transfer->headers, options_.origin,
-                        transfer->header_list);
+                        options_.tuning.max_body_size, transfer->header_list);
   const auto set = [&](CURLoption option, auto value) {
     ok = ok && curl_easy_setopt(easy, option, value) == CURLE_OK;
   };
@@ -596,6 +607,11 @@ size_t TransferEngine::on_body(Transfer &transfer, const char *data, size_t size
     transfer.paused = true;
     return CURL_WRITEFUNC_PAUSE;
   }
+  if (size > options_.tuning.max_body_size - transfer.received) {
+    transfer.stopped_by = body_too_large(options_.tuning.max_body_size, transfer.url);
+    return 0;
+  }
+  transfer.received += size;
   transfer.buffer.append(data, size);
   if (!transfer.held && !transfer.reads.empty()) {
     Reply reply = std::move(transfer.reads.front());
@@ -645,7 +661,7 @@ bool TransferEngine::follow_redirect(const std::shared_ptr<Transfer> &transfer) 
     std::erase_if(transfer->headers,
                   [](const auto &header) { return is_body_header(header.first); });
     ok = set_request(easy, transfer->method, transfer->headers, options_.origin,
-                     transfer->header_list);
+                     options_.tuning.max_body_size, transfer->header_list);
   }
   // Clearing the URL makes curl take the next one from the handle, effective URL included;
   // otherwise it would keep reporting the first request's.
@@ -655,6 +671,7 @@ bool TransferEngine::follow_redirect(const std::shared_ptr<Transfer> &transfer) 
   ++transfer->redirects;
   transfer->block.clear();
   transfer->held = false;
+  transfer->received = 0;
   if (!ok || curl_multi_add_handle(multi_.get(), easy) != CURLM_OK) {
     transfer->stopped_by = redirect_failure(transfer->url);
     return false;
@@ -672,6 +689,8 @@ void TransferEngine::finish(const std::shared_ptr<Transfer> &transfer, CURLcode 
     failure = transfer->stopped_by;
   } else if (code == CURLE_OK) {
     headers_complete(*transfer); // a response whose header block never reached on_header
+  } else if (code == CURLE_FILESIZE_EXCEEDED) {
+    failure = body_too_large(options_.tuning.max_body_size, transfer->url);
   } else if (is_sending_failure(code) && !transfer->headers_sent) {
     failure = "error sending request for url (" + transfer->url + ")";
   } else if (transfer->error[0] != '\0') {

@@ -454,14 +454,56 @@ TEST_F(Facility, BuffersAnEndlessBodyOnlyUpToItsLimit) {
   EXPECT_TRUE(client.call("http_cancel_body", {{"rid", endless->body}}).ok());
 }
 
-TEST_F(Facility, ReadsALargeBodyCompletely) {
-  const size_t size = 20 * 1024 * 1024;
+TEST_F(Facility, ReadsABodyUpToTheLimitCompletely) {
+  const size_t size = HttpTuning{}.max_body_size;
   auto response = client.get(site.url + "?size=" + std::to_string(size));
   ASSERT_TRUE(response.ok()) << response.error();
   auto body = client.read_all(response->body);
   ASSERT_TRUE(body.ok()) << body.error();
   EXPECT_EQ(body->size(), size);
   EXPECT_EQ(body->rfind("<!DOCTYPE html>", 0), 0u);
+}
+
+TEST_F(Facility, EndsABodyBeyondTheLimitWithAClearError) {
+  const auto too_large = [&](const std::string &url) {
+    return "error reading a body larger than 8 MiB for url (" + url + ")";
+  };
+  // A declared length beyond the limit fails before the body is read.
+  const std::string fifty = site.url + "?size=52428800";
+  auto declared = client.get(fifty);
+  ASSERT_FALSE(declared.ok());
+  EXPECT_EQ(declared.error(), too_large(fifty));
+  const std::string over = site.url + "?size=" + std::to_string(HttpTuning{}.max_body_size + 1);
+  auto just_over = client.get(over);
+  ASSERT_FALSE(just_over.ok());
+  EXPECT_EQ(just_over.error(), too_large(over));
+
+  // A body without a declared length is cut off once it passes the limit.
+  const std::string endless = site.url + "?endless=1";
+  auto response = client.get(endless);
+  ASSERT_TRUE(response.ok()) << response.error();
+  std::size_t arrived = 0;
+  Result<std::optional<std::string>> piece = std::optional<std::string>{};
+  while ((piece = client.read(response->body)).ok() && piece->has_value()) {
+    arrived += (*piece)->size();
+  }
+  ASSERT_FALSE(piece.ok());
+  EXPECT_EQ(piece.error(), too_large(endless));
+  EXPECT_LE(arrived, HttpTuning{}.max_body_size);
+
+  // Nothing else is affected.
+  EXPECT_TRUE(client.text(site.url + "batman-v1-annual-001/").ok());
+}
+
+TEST_F(Facility, LimitsBodiesToTheTunedSize) {
+  HttpTuning tuning;
+  tuning.max_body_size = 300000;
+  Client small(site_config(site), tuning);
+  EXPECT_EQ(small.text(site.url + "?size=300000").value().size(), 300000u);
+  auto over = small.text(site.url + "batman-v1-annual-001/");
+  ASSERT_FALSE(over.ok());
+  EXPECT_EQ(over.error(), "error reading a body larger than 300000 bytes for url (" + site.url +
+                              "batman-v1-annual-001/)");
 }
 
 TEST_F(Facility, ServesOverlappingRequestsEachTheirOwnBody) {
