@@ -26,6 +26,7 @@ struct Transfer {
   // Worker only: the response being received.
   std::vector<std::pair<std::string, std::string>> block;
   bool block_sets_cookie = false;
+  bool status_seen = false; // its status line arrived
   bool held = false;        // a redirect status: kept back until curl knows its target
   int redirects = 0;        // followed so far
   std::size_t received = 0; // body bytes
@@ -495,6 +496,7 @@ size_t TransferEngine::on_header(Transfer &transfer, std::string_view raw) {
     if (line.starts_with("HTTP/")) {
       transfer.block.clear();
       transfer.block_sets_cookie = false;
+      transfer.status_seen = true;
     } else if ((raw.front() == ' ' || raw.front() == '\t') && !transfer.block.empty()) {
       transfer.block.back().second += ' ';
       transfer.block.back().second += line;
@@ -670,6 +672,7 @@ bool TransferEngine::follow_redirect(const std::shared_ptr<Transfer> &transfer) 
   transfer->checked_url = std::move(*next);
   ++transfer->redirects;
   transfer->block.clear();
+  transfer->status_seen = false;
   transfer->held = false;
   transfer->received = 0;
   if (!ok || curl_multi_add_handle(multi_.get(), easy) != CURLM_OK) {
@@ -684,6 +687,10 @@ void TransferEngine::finish(const std::shared_ptr<Transfer> &transfer, CURLcode 
   if (code == CURLE_OK && transfer->held && follow_redirect(transfer)) {
     return;
   }
+  // Dropped after connecting and before any status line: the request never got an answer.
+  const bool unanswered =
+      code == CURLE_GOT_NOTHING ||
+      ((code == CURLE_SEND_ERROR || code == CURLE_RECV_ERROR) && !transfer->status_seen);
   std::optional<std::string> failure;
   if (!transfer->stopped_by.empty()) {
     failure = transfer->stopped_by;
@@ -691,7 +698,7 @@ void TransferEngine::finish(const std::shared_ptr<Transfer> &transfer, CURLcode 
     headers_complete(*transfer); // a response whose header block never reached on_header
   } else if (code == CURLE_FILESIZE_EXCEEDED) {
     failure = body_too_large(options_.tuning.max_body_size, transfer->url);
-  } else if (is_sending_failure(code) && !transfer->headers_sent) {
+  } else if ((is_sending_failure(code) || unanswered) && !transfer->headers_sent) {
     failure = "error sending request for url (" + transfer->url + ")";
   } else if (transfer->error[0] != '\0') {
     failure = std::string(transfer->error.data());

@@ -384,10 +384,13 @@ TEST_F(Facility, LimitsOnlyTheSettingUpOfTheConnection) {
   EXPECT_EQ((*answered)["status"], 200);
 }
 
-TEST_F(Facility, PassesOtherTransferFailuresOnWithCurlsMessage) {
-  auto dropped = client.get(site.url + "?drop=1");
-  ASSERT_FALSE(dropped.ok());
-  EXPECT_EQ(dropped.error(), "Empty reply from server");
+TEST_F(Facility, ReportsAConnectionDroppedBeforeAnyAnswerAsASendingError) {
+  for (const std::string &query : std::vector<std::string>{
+           "?drop=1", "?" + raw_answer(""), "?" + raw_answer("HTTP/1.1 2"), "?redirect=2&drop=1"}) {
+    auto dropped = client.get(site.url + query);
+    ASSERT_FALSE(dropped.ok()) << query;
+    EXPECT_EQ(dropped.error(), "error sending request for url (" + site.url + query + ")");
+  }
 }
 
 TEST_F(Facility, ReportsABodyThatBreaksOffAfterWhatArrived) {
