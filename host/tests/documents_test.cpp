@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include "test_support.hpp"
@@ -181,6 +182,82 @@ TEST(Documents, UnknownPathFailsEveryCommand) {
   for (const char *name : {"save_app_preferences", "save_continue_reading"}) {
     EXPECT_EQ(call(commands, name, {{"json", "{}"}}).error(), "unknown path");
   }
+}
+
+// A process id that belonged to a process which has ended.
+pid_t ended_process() {
+  const pid_t child = ::fork();
+  if (child == 0) {
+    ::_exit(0);
+  }
+  ::waitpid(child, nullptr, 0);
+  return child;
+}
+
+TEST(InterruptedSaves, OnlyTheirTemporaryFilesAreRemoved) {
+  TempDir temp;
+  const fs::path &dir = temp.path();
+  const std::string gone = std::to_string(ended_process());
+  const std::string self = std::to_string(::getpid());
+  const std::string running = std::to_string(::getppid());
+  const std::vector<std::string> removed{
+      ".preferences.json." + gone + "-0a1b2c3d4e.tmp",
+      ".continue-reading.json." + gone + "-zzzzzzzzzz.tmp",
+      ".preferences.json." + self + "-abcdefghij.tmp",
+      ".continue-reading.json." + running + "-oldoldold0.tmp",
+  };
+  const std::vector<std::string> kept{
+      "preferences.json",
+      "continue-reading.json",
+      ".continue-reading.json." + running + "-0123456789.tmp", // a save still running
+      ".preferences.json." + gone + "-abcdefghi.tmp",
+      ".preferences.json." + gone + "-abcdefghijk.tmp",
+      ".preferences.json." + gone + "-ABCDEFGHIJ.tmp",
+      ".preferences.json." + gone + "-abcdefghij.tmp.bak",
+      ".preferences.json.-abcdefghij.tmp",
+      ".preferences.json.12x-abcdefghij.tmp",
+      ".preferences.json.0-abcdefghij.tmp",
+      "preferences.json." + gone + "-abcdefghij.tmp",
+      ".favourites.json." + gone + "-abcdefghij.tmp",
+      ".preferences.json" + gone + "-abcdefghij.tmp",
+      "notes.txt",
+  };
+  for (const auto &name : removed) {
+    write_bytes(dir / name, "half a document");
+  }
+  for (const auto &name : kept) {
+    write_bytes(dir / name, "keep");
+  }
+  // Old enough to be abandoned even though its process id is in use.
+  const fs::path old = dir / removed.back();
+  fs::last_write_time(old, fs::last_write_time(old) - std::chrono::hours(1));
+  // A folder and a link of the very form are not files a save made.
+  const std::string folder_name = ".preferences.json." + gone + "-folder0000.tmp";
+  const std::string link_name = ".continue-reading.json." + gone + "-link000000.tmp";
+  fs::create_directory(dir / folder_name);
+  write_bytes(dir / folder_name / ("preferences.json." + gone + "-abcdefghij.tmp"), "inside");
+  write_bytes(dir / "target", "target");
+  fs::create_symlink(dir / "target", dir / link_name);
+
+  remove_interrupted_saves(dir);
+
+  for (const auto &name : removed) {
+    EXPECT_FALSE(fs::exists(dir / name)) << name;
+  }
+  for (const auto &name : kept) {
+    EXPECT_EQ(read_bytes(dir / name), "keep") << name;
+  }
+  EXPECT_TRUE(fs::is_directory(dir / folder_name));
+  EXPECT_TRUE(fs::is_symlink(dir / link_name));
+  EXPECT_EQ(read_bytes(dir / "target"), "target");
+}
+
+TEST(InterruptedSaves, AMissingFolderIsNotCreated) {
+  TempDir temp;
+  const fs::path dir = temp.path() / "config" / "io.github.inkvoyage";
+  remove_interrupted_saves(dir);
+  remove_interrupted_saves([] { return Result<fs::path>(Error{"unknown path"}); });
+  EXPECT_FALSE(fs::exists(temp.path() / "config"));
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 // A process saving a document in a loop is killed at random moments; whatever moment it dies,
-// the file on disk must hold one complete text that was saved, never a mix or a shortened one.
+// the file on disk must hold one complete text that was saved, never a mix or a shortened one,
+// and the temporary files the killed saves left are gone after the next start.
 
 #include <csignal>
 #include <random>
@@ -61,6 +62,20 @@ TEST(Durability, AKilledSaveLeavesACompleteDocument) {
         << "round " << round << ": " << on_disk->size() << " bytes, not a saved text";
   }
   EXPECT_EQ(killed_while_running, 1000);
+
+  // The killed saves left their temporary files; the next start removes every one of them.
+  std::size_t left_behind = 0;
+  for (const auto &entry : std::filesystem::directory_iterator(temp.path())) {
+    left_behind += entry.path().filename() != "preferences.json" ? 1 : 0;
+  }
+  EXPECT_GT(left_behind, 0u);
+  remove_interrupted_saves(temp.path());
+  std::vector<std::string> names;
+  for (const auto &entry : std::filesystem::directory_iterator(temp.path())) {
+    names.push_back(entry.path().filename().string());
+  }
+  EXPECT_EQ(names, std::vector<std::string>{"preferences.json"});
+  EXPECT_TRUE(complete.count(load(temp.path(), preferences).value()) == 1);
 }
 
 } // namespace

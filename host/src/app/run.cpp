@@ -126,6 +126,7 @@ void install_documents(Builder &builder) {
   const auto folder = [] {
     return documents::config_directory(config::identifier, documents::process_environment());
   };
+  documents::remove_interrupted_saves(folder);
   for (Command &command : documents::commands(folder)) {
     builder.commands.push_back(std::move(command));
   }

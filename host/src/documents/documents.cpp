@@ -1,8 +1,11 @@
 #include "documents/documents.hpp"
 
 #include <cerrno>
+#include <chrono>
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
 #include <random>
 #include <system_error>
 #include <utility>
@@ -131,14 +134,64 @@ Result<Unit> write_all(int fd, std::string_view text) {
   return Unit{};
 }
 
+constexpr std::string_view temporary_digits = "0123456789abcdefghijklmnopqrstuvwxyz";
+constexpr std::size_t temporary_suffix_length = 10;
+constexpr std::string_view temporary_ending = ".tmp";
+
+// ".<file name>.<pid>-<10 of [0-9a-z]>.tmp": unique per process and attempt, and recognisable
+// afterwards, so one left by a killed process can be told from anything else in the folder.
 std::string temporary_name(const std::string &file_name) {
   static thread_local std::mt19937_64 random{std::random_device{}()};
-  static constexpr char digits[] = "0123456789abcdefghijklmnopqrstuvwxyz";
   std::string suffix;
-  for (int i = 0; i < 10; ++i) {
-    suffix += digits[random() % (sizeof(digits) - 1)];
+  for (std::size_t i = 0; i < temporary_suffix_length; ++i) {
+    suffix += temporary_digits[random() % temporary_digits.size()];
   }
-  return "." + file_name + "." + std::to_string(::getpid()) + "-" + suffix + ".tmp";
+  return "." + file_name + "." + std::to_string(::getpid()) + "-" + suffix +
+         std::string(temporary_ending);
+}
+
+// The process id in `name` when it is a temporary name of `kind`'s saves.
+std::optional<pid_t> temporary_owner(std::string_view name, const DocumentKind &kind) {
+  const std::string prefix = "." + std::string(kind.file_name) + ".";
+  if (!name.starts_with(prefix) || !name.ends_with(temporary_ending)) {
+    return std::nullopt;
+  }
+  name.remove_prefix(prefix.size());
+  name.remove_suffix(temporary_ending.size());
+  const auto dash = name.find('-');
+  if (dash == std::string_view::npos || dash == 0 || dash > 10 ||
+      name.size() - dash - 1 != temporary_suffix_length) {
+    return std::nullopt;
+  }
+  long long pid = 0;
+  for (char c : name.substr(0, dash)) {
+    if (c < '0' || c > '9') {
+      return std::nullopt;
+    }
+    pid = pid * 10 + (c - '0');
+  }
+  for (char c : name.substr(dash + 1)) {
+    if (temporary_digits.find(c) == std::string_view::npos) {
+      return std::nullopt;
+    }
+  }
+  if (pid <= 0 || pid > std::numeric_limits<pid_t>::max()) {
+    return std::nullopt;
+  }
+  return static_cast<pid_t>(pid);
+}
+
+// A save finishes within moments; a temporary file this old is abandoned even if its process
+// id now belongs to another program.
+constexpr auto abandoned_after = std::chrono::minutes(10);
+
+bool still_being_written(pid_t owner, const struct stat &info) {
+  // At start this process has saved nothing yet: a file naming its id is an earlier process's.
+  if (owner == ::getpid() || (::kill(owner, 0) != 0 && errno == ESRCH)) {
+    return false;
+  }
+  const auto modified = std::chrono::system_clock::from_time_t(info.st_mtime);
+  return std::chrono::system_clock::now() - modified < abandoned_after;
 }
 
 } // namespace
@@ -245,6 +298,32 @@ Result<Unit> save(const fs::path &directory, const DocumentKind &kind, std::stri
     return os_error(errno);
   }
   return Unit{};
+}
+
+void remove_interrupted_saves(const fs::path &directory) {
+  std::error_code code;
+  fs::directory_iterator entries(directory, code);
+  if (code) {
+    return; // no folder yet, or one that cannot be read: nothing to tidy
+  }
+  for (const fs::directory_entry &entry : entries) {
+    const std::string name = entry.path().filename().string();
+    for (const DocumentKind *kind : {&preferences, &continue_reading}) {
+      const std::optional<pid_t> owner = temporary_owner(name, *kind);
+      struct stat info {};
+      if (!owner || ::lstat(entry.path().c_str(), &info) != 0 || !S_ISREG(info.st_mode) ||
+          still_being_written(*owner, info)) {
+        continue;
+      }
+      ::unlink(entry.path().c_str());
+    }
+  }
+}
+
+void remove_interrupted_saves(const std::function<Result<fs::path>()> &directory) {
+  if (Result<fs::path> folder = directory(); folder.ok()) {
+    remove_interrupted_saves(*folder);
+  }
 }
 
 std::vector<Command> commands(const std::function<Result<fs::path>()> &directory) {

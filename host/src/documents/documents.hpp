@@ -48,6 +48,17 @@ Result<std::string> load(const std::filesystem::path &directory, const DocumentK
 Result<Unit> save(const std::filesystem::path &directory, const DocumentKind &kind,
                   std::string_view text);
 
+/**
+ * Removes the temporary files that saves of the two documents left behind when their process
+ * was killed: only names of exactly the form a save gives them, only regular files, only in
+ * `directory`, and only when the process that wrote one has ended (or the file is too old to
+ * belong to a save still running). Never creates the folder; failures are ignored.
+ */
+void remove_interrupted_saves(const std::filesystem::path &directory);
+
+/** The same, for the folder `directory` names when it can name one (start-up's single call). */
+void remove_interrupted_saves(const std::function<Result<std::filesystem::path>()> &directory);
+
 /** The four document commands; `directory` is asked afresh for every call. */
 std::vector<Command> commands(const std::function<Result<std::filesystem::path>()> &directory);
 
