@@ -313,6 +313,49 @@ describe('upsertContinueEntry', () => {
     expect(host.files.get(documentFile)).toBe(before);
   });
 
+  it.each([true, false])('keeps both entries when two upserts overlap (inside the host: %s)', async (insideHost) => {
+    const { storage, host } = installFakes(insideHost);
+    if (insideHost) host.files.set(documentFile, JSON.stringify([entry(1)]));
+    else storage.values.set(localKey, JSON.stringify([entry(1)]));
+    // The second record starts before the first has written anything.
+    const first = upsertContinueEntry({ slug: 'category/series-2/', title: 'Series 2' });
+    const second = upsertContinueEntry({ slug: 'category/series-3/', title: 'Series 3', lastIssueTitle: 'Series 3 #1' });
+    await Promise.all([first, second]);
+    const list = await loadContinueList();
+    expect(slugs(list)).toEqual([3, 2, 1].map((n) => `category/series-${n}/`));
+    expect(readLocalContinueList()).toEqual(list);
+    if (insideHost) {
+      expect(host.commands()).toEqual([
+        'load_continue_reading',
+        'save_continue_reading',
+        'load_continue_reading',
+        'save_continue_reading',
+        'load_continue_reading',
+      ]);
+    }
+  });
+
+  it('runs a save that overlaps an upsert after it, on its own list', async () => {
+    const { host } = installFakes(true);
+    host.files.set(documentFile, JSON.stringify([entry(1)]));
+    const upsert = upsertContinueEntry({ slug: 'category/series-2/', title: 'Series 2' });
+    const save = saveContinueList([entry(5)]);
+    await Promise.all([upsert, save]);
+    expect(slugs(await loadContinueList())).toEqual(['category/series-5/']);
+  });
+
+  it('goes on with the next write after one fails', async () => {
+    const { storage } = installFakes(false);
+    vi.spyOn(storage, 'setItem').mockImplementationOnce(() => {
+      throw new DOMException('The quota has been exceeded.', 'QuotaExceededError');
+    });
+    const refused = upsertContinueEntry({ slug: 'category/series-2/', title: 'Series 2' });
+    const next = upsertContinueEntry({ slug: 'category/series-3/', title: 'Series 3' });
+    await expect(refused).rejects.toThrow(/quota/);
+    await expect(next).resolves.toBeUndefined();
+    expect(slugs(readLocalContinueList())).toEqual(['category/series-3/']);
+  });
+
   it('resolves when only the host save fails', async () => {
     const { storage, host } = installFakes(true);
     host.failing.add('save_continue_reading');

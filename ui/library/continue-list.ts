@@ -70,19 +70,37 @@ export async function loadContinueList(): Promise<ContinueEntry[]> {
   return parseContinueDocument(text === '' ? '[]' : text);
 }
 
+// Writes of the list run one after another: an upsert reads the stored list and writes it back,
+// so two that overlapped would each start from the list before the other and one entry would be
+// lost. The chain is the list's own, shared by every caller; a failed write does not stop it.
+let lastWrite: Promise<unknown> = Promise.resolve();
+
+function afterEarlierWrites<T>(write: () => Promise<T>): Promise<T> {
+  const next = lastWrite.then(write, write);
+  lastWrite = next.catch(() => {});
+  return next;
+}
+
 /**
  * Stores the first five entries locally and then, inside the host, as the document. A refused
- * local write rejects before the document is touched; a failed host save is ignored.
+ * local write rejects before the document is touched; a failed host save is ignored. Runs after
+ * every earlier save or upsert has ended.
  */
-export async function saveContinueList(list: ContinueEntry[]): Promise<void> {
-  await writeBoth(list.slice(0, maxEntries).map(carriedOver));
+export function saveContinueList(list: ContinueEntry[]): Promise<void> {
+  const entries = list.slice(0, maxEntries).map(carriedOver);
+  return afterEarlierWrites(() => writeBoth(entries));
 }
 
 /**
  * Puts a fresh entry for `input.slug` at the front of the stored list, removing every entry of
- * that slug and of `replaceSlug`. Starts from storage, not from any list held in memory.
+ * that slug and of `replaceSlug`. Starts from storage, not from any list held in memory, once
+ * every earlier save or upsert has ended, so overlapping upserts keep each other's entries.
  */
-export async function upsertContinueEntry(input: ContinueUpsert): Promise<void> {
+export function upsertContinueEntry(input: ContinueUpsert): Promise<void> {
+  return afterEarlierWrites(() => upsertNow(input));
+}
+
+async function upsertNow(input: ContinueUpsert): Promise<void> {
   // Written as given: the next load trims and checks it like any stored entry.
   const fresh: ContinueEntry = {
     slug: input.slug,
