@@ -129,6 +129,22 @@ describe('fetchPage inside the host', () => {
     expect((failure as Error).message).toBe(reason.message);
   });
 
+  it.each([
+    ['a tab, LF and CR inside', 'https://readallcomics.com/cate\tgory/x\n-y\r/', 'https://readallcomics.com/category/x-y/'],
+    ['a fragment with a space', 'https://readallcomics.com/x/#top of page', 'https://readallcomics.com/x/#top%20of%20page'],
+    ['backslashes', 'https:\\\\readallcomics.com\\category\\x\\', 'https://readallcomics.com/category/x/'],
+    ['spaces around it', '  https://readallcomics.com/x/ ', 'https://readallcomics.com/x/'],
+    ['a host in capitals and no path', 'https://READALLCOMICS.com', 'https://readallcomics.com/'],
+    ['a space inside the query', 'https://readallcomics.com/?story=a b&s=', 'https://readallcomics.com/?story=a%20b&s='],
+    ['text that is no URL', 'not a url', 'not a url'],
+    ['a host with a space', 'https://readall comics.com/', 'https://readall comics.com/'],
+    ['nothing', '', ''],
+  ])('hands the host the URL as a browser would request it: %s', async (_name, url, sent) => {
+    const calls = installHost({ body: utf8('x') });
+    await fetchPage(url);
+    expect(calls[0]?.[1]['url']).toBe(sent);
+  });
+
   it('turns a plain-text rejection into an Error with that text', async () => {
     installHost({ fail: { command: 'http_send', reason: 'error following redirect for url (u)' } });
     await expect(fetchPage('https://readallcomics.com/')).rejects.toThrow(new Error('error following redirect for url (u)'));

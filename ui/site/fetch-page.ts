@@ -38,11 +38,24 @@ function malformed(command: string): Error {
   return new Error(`${command}: malformed reply from the host`);
 }
 
+/**
+ * The URL as the web view's own parser writes it, which is what a browser would request: tab, LF
+ * and CR dropped, backslashes read as slashes, spaces escaped. Text that does not parse goes to
+ * the host unchanged, which refuses it with the scope message.
+ */
+function asBrowserWould(url: string): string {
+  try {
+    return new URL(url).href;
+  } catch {
+    return url;
+  }
+}
+
 async function fetchThroughHost(url: string): Promise<string> {
   try {
     const rid = await invoke<number>('http_fetch', {
       method: 'GET',
-      url,
+      url: asBrowserWould(url),
       headers: Object.entries(catalogueRequestHeaders),
       connectTimeout: pageTimeLimitMs,
     });
