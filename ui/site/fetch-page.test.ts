@@ -1,5 +1,5 @@
 import { afterEach, describe, expect, inject, it, vi } from 'vitest';
-import { catalogueRequestHeaders, fetchPage, fetchWithoutHost } from './fetch-page';
+import { catalogueRequestHeaders, fetchPage, fetchWithoutHost, maxPageBytes } from './fetch-page';
 
 type Call = [command: string, args: Record<string, unknown>];
 
@@ -202,9 +202,44 @@ describe('fetchPage in a browser', () => {
   it.each([
     ['headers come late', 'delay=5000'],
     ['the body stalls after the headers', 'stall=5000'],
-    ['the body never ends', 'endless=1'],
   ])('times out when %s', async (_name, knob) => {
     await expect(fetchWithoutHost(`${site}?${knob}`, 400)).rejects.toThrow(new Error('timeout of 400ms exceeded'));
+  });
+
+  it('times out while a body keeps trickling in', async () => {
+    let timer: ReturnType<typeof setInterval> | undefined;
+    // Like fetch's own body, the stream fails once the request is aborted.
+    vi.stubGlobal('fetch', async (_url: string, init: RequestInit) => {
+      const trickle = new ReadableStream<Uint8Array>({
+        start(controller) {
+          timer = setInterval(() => controller.enqueue(new Uint8Array(1024).fill(0x78)), 10);
+          init.signal?.addEventListener('abort', () => {
+            clearInterval(timer);
+            controller.error(new DOMException('aborted', 'AbortError'));
+          });
+        },
+      });
+      return new Response(trickle, { status: 200 });
+    });
+    try {
+      await expect(fetchWithoutHost('https://readallcomics.com/', 300)).rejects.toThrow(
+        new Error('timeout of 300ms exceeded'),
+      );
+    } finally {
+      clearInterval(timer);
+    }
+  });
+
+  it('reads a body up to 8 MiB', async () => {
+    await expect(fetchPage(`${site}?size=${maxPageBytes}`)).resolves.toHaveLength(maxPageBytes);
+  });
+
+  it.each([
+    ['a declared 50 MB page', 'size=52428800'],
+    ['a declared length one byte over', `size=${maxPageBytes + 1}`],
+    ['a body that never ends', 'endless=1'],
+  ])('fails on %s once past 8 MiB', async (_name, knob) => {
+    await expect(fetchPage(`${site}?${knob}`)).rejects.toThrow(new Error('maxContentLength size of 8388608 exceeded'));
   });
 
   it('allows 25 000 ms for the whole exchange', async () => {

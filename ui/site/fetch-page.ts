@@ -13,6 +13,12 @@ export const catalogueRequestHeaders: Readonly<Record<string, string>> = Object.
 /** Per request: the connect limit inside the host, the whole exchange in a browser. */
 export const pageTimeLimitMs = 25_000;
 
+/**
+ * Browser mode's bound on a page body, the host's own: the largest real page is about 1 MB, and
+ * an unbounded hostile one would make the page decode and parse whatever it is sent.
+ */
+export const maxPageBytes = 8 * 1024 * 1024;
+
 interface SentResponse {
   status: number;
   statusText?: string;
@@ -96,8 +102,9 @@ async function fetchThroughHost(url: string): Promise<string> {
 }
 
 /**
- * Browser mode: one fetch with the catalogue headers and a limit on the whole exchange, headers
- * and body alike. The messages are those of the HTTP library the interface used to ship with.
+ * Browser mode: one fetch with the catalogue headers, a limit on the whole exchange (headers and
+ * body alike) and a bound on the body's size. The messages are those of the HTTP library the
+ * interface used to ship with.
  */
 export async function fetchWithoutHost(url: string, timeLimitMs: number = pageTimeLimitMs): Promise<string> {
   const controller = new AbortController();
@@ -115,13 +122,39 @@ export async function fetchWithoutHost(url: string, timeLimitMs: number = pageTi
       response.body?.cancel().catch(() => {});
       throw new Error(`Request failed with status code ${response.status}`);
     }
+    const tooLarge = () => new Error(`maxContentLength size of ${maxPageBytes} exceeded`);
+    if (Number(response.headers.get('content-length')) > maxPageBytes) {
+      response.body?.cancel().catch(() => {});
+      throw tooLarge();
+    }
     try {
-      return await response.text();
-    } catch {
-      throw failure();
+      return await boundedText(response, maxPageBytes);
+    } catch (reason) {
+      throw reason === bodyTooLarge ? tooLarge() : failure();
     }
   } finally {
     clearTimeout(timer);
+  }
+}
+
+const bodyTooLarge = Symbol('body too large');
+
+/** The body decoded as UTF-8, read no further than `limit` bytes (else throws `bodyTooLarge`). */
+async function boundedText(response: Response, limit: number): Promise<string> {
+  if (!response.body) return '';
+  const reader = response.body.getReader();
+  const decoder = new TextDecoder('utf-8');
+  let text = '';
+  let received = 0;
+  for (;;) {
+    const { done, value } = await reader.read();
+    if (done) return text + decoder.decode();
+    received += value.byteLength;
+    if (received > limit) {
+      reader.cancel().catch(() => {});
+      throw bodyTooLarge;
+    }
+    text += decoder.decode(value, { stream: true });
   }
 }
 
