@@ -30,6 +30,35 @@ describe('page parsing', () => {
     expect(queryAll(parseHtml(`<!DOCTYPE html>${markup}`), 'ul.list-story')).toHaveLength(0);
   });
 
+  it.each([
+    ['tab, LF, FF, CR and space', 'a\tlist-story\nb\fc\rd e', true],
+    ['a no-break space, which is part of the class', 'a\u00a0list-story', false],
+    ['U+2000, which is part of the class', 'list-story\u2000b', false],
+    ['U+3000 and the byte-order mark', '\u3000list-story\ufeff', false],
+    ['a vertical tab, which is not HTML whitespace', 'a\vlist-story', false],
+    ['the class alone between no-break spaces and ASCII spaces', '\u00a0x list-story \u00a0', true],
+  ])('splits class lists on ASCII whitespace only: %s', (_name, classes, matches) => {
+    const doc = parseHtml(`<!DOCTYPE html><ul class="${classes}"><li>x</li></ul>`);
+    expect(queryAll(doc, 'ul.list-story')).toHaveLength(matches ? 1 : 0);
+    expect(queryAll(doc, 'ul[class~="list-story"]')).toHaveLength(matches ? 1 : 0);
+  });
+
+  it('finds a class name that holds a no-break space only with that space', () => {
+    const doc = parseHtml('<!DOCTYPE html><p class="cat-title\u00a0x other">t</p>');
+    expect(queryAll(doc, '.cat-title')).toHaveLength(0);
+    expect(queryAll(doc, '.x')).toHaveLength(0);
+    expect(queryAll(doc, '.cat-title\\a0x')).toHaveLength(1);
+    expect(queryAll(doc, '.other')).toHaveLength(1);
+    expect(queryAll(doc, '[class~=""]')).toHaveLength(0);
+  });
+
+  it('ignores the case of class names in quirks mode, and only ASCII letters', () => {
+    const quirks = parseHtml('<p class="Cover-ÉTÉ">x</p>');
+    expect(queryAll(quirks, 'p.cover-ÉTÉ')).toHaveLength(1);
+    expect(queryAll(quirks, 'p.cover-été')).toHaveLength(0);
+    expect(queryAll(parseHtml('<!DOCTYPE html><p class="A">x</p>'), 'p[class~=a i]')).toHaveLength(1);
+  });
+
   it('searches trees nested far deeper than the call stack', () => {
     const depth = 30_000;
     const doc = parseHtml(`${'<span>'.repeat(depth)}<b class="x">found</b>`);

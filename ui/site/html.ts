@@ -4,6 +4,7 @@
 import { parse } from 'parse5';
 import { adapter } from 'parse5-htmlparser2-tree-adapter';
 import { compile } from 'css-select';
+import { AttributeAction, SelectorType, parse as parseSelector, type Selector } from 'css-what';
 import { isTag, isText, type AnyNode, type Document, type Element, type ParentNode } from 'domhandler';
 
 export type { Document as HtmlDocument, Element as HtmlElement };
@@ -43,12 +44,47 @@ function documentOf(node: Root): Document | null {
 type CompiledSelector = ReturnType<typeof compile<AnyNode, Element>>;
 const compiled = new Map<string, CompiledSelector>();
 
+// css-select tests `.name` and `[class~=name]` with a regular expression whose \s takes in every
+// JavaScript whitespace character (NBSP, U+2000 and others), and it has no option to change that.
+// HTML splits a class list on ASCII whitespace only, so those tests are swapped for a custom
+// pseudo-class that splits the way a browser's selector engine does.
+const asciiWhitespace = /[\t\n\f\r ]/;
+const classTokenPseudo = 'inkvoyage-class-token';
+
+// The pseudo-class's argument: whether case is ignored ("i" always, "q" in quirks mode, "s" never),
+// then the class name.
+function hasClassToken(element: Element, argument: string, quirksMode: boolean): boolean {
+  const list = element.attribs['class'];
+  const wanted = argument.slice(1);
+  if (list === undefined || wanted === '' || asciiWhitespace.test(wanted)) return false;
+  const anyCase = argument[0] === 'i' || (argument[0] === 'q' && quirksMode);
+  const fold = (text: string) => (anyCase ? text.replace(/[A-Z]+/g, (c) => c.toLowerCase()) : text);
+  const target = fold(wanted);
+  return list.split(asciiWhitespace).some((token) => fold(token) === target);
+}
+
+function withHtmlClassTokens(selector: string): Selector[][] {
+  return parseSelector(selector).map((compound) =>
+    compound.map((token): Selector => {
+      if (token.type !== SelectorType.Attribute || token.action !== AttributeAction.Element || token.name !== 'class') {
+        return token;
+      }
+      const mode = token.ignoreCase === true ? 'i' : token.ignoreCase === 'quirks' ? 'q' : 's';
+      return { type: SelectorType.Pseudo, name: classTokenPseudo, data: `${mode}${token.value}` };
+    }),
+  );
+}
+
 function query(selector: string, root: Root): CompiledSelector {
   const quirksMode = documentOf(root)?.['x-mode'] === 'quirks';
   const key = `${quirksMode ? 'q' : 's'}${selector}`;
   let fn = compiled.get(key);
   if (!fn) {
-    fn = compile<AnyNode, Element>(selector, { quirksMode });
+    const pseudos = {
+      [classTokenPseudo]: (element: Element, argument?: string | null) =>
+        hasClassToken(element, argument ?? 's', quirksMode),
+    };
+    fn = compile<AnyNode, Element>(withHtmlClassTokens(selector), { quirksMode, pseudos });
     compiled.set(key, fn);
   }
   return fn;
