@@ -1,4 +1,4 @@
-// Values fixed when the interface is built.
+// Values fixed when the interface is built (from the build settings and package.json).
 export const catalogueBaseUrl: string = __CATALOGUE_BASE_URL__;
-export const appVersion = '1.0.0';
-export const productName = 'Inkvoyage';
+export const appVersion: string = __APP_VERSION__;
+export const productName: string = __PRODUCT_NAME__;

@@ -1,1 +1,3 @@
 declare const __CATALOGUE_BASE_URL__: string;
+declare const __APP_VERSION__: string;
+declare const __PRODUCT_NAME__: string;

@@ -12,16 +12,15 @@ const repoRoot = resolve(import.meta.dirname, '..', '..');
 /** Bundles the page in `dir` (index.html + its script) the way the app is built; returns the output folder. */
 export async function buildHarness(dir) {
   const outDir = mkdtempSync(join(tmpdir(), 'inkvoyage-harness-'));
+  // The interface's own build settings, with this page as the root and nothing public copied.
   await build({
+    configFile: join(repoRoot, 'vite.config.ts'),
     root: dir,
-    configFile: false,
+    publicDir: false,
     logLevel: 'warn',
     base: './',
-    define: { __CATALOGUE_BASE_URL__: JSON.stringify('https://readallcomics.com/') },
-    esbuild: { jsx: 'automatic', jsxImportSource: 'preact' },
-    resolve: { alias: { react: 'preact/compat', 'react-dom': 'preact/compat' } },
     server: { fs: { allow: [repoRoot] } },
-    build: { outDir, emptyOutDir: true, assetsInlineLimit: 0, reportCompressedSize: false },
+    build: { outDir, emptyOutDir: true },
   });
   return outDir;
 }
