@@ -3,6 +3,8 @@
 #include <array>
 #include <utility>
 
+#include "ascii.hpp"
+
 namespace inkvoyage::assets {
 
 std::string_view content_type_for(std::string_view path) {
@@ -39,9 +41,7 @@ std::string_view content_type_for(std::string_view path) {
     if (known.size() == extension.size()) {
       bool same = true;
       for (std::size_t i = 0; i < known.size(); ++i) {
-        const char c = extension[i];
-        const char lower = (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
-        if (lower != known[i]) {
+        if (ascii_lower(extension[i]) != known[i]) {
           same = false;
           break;
         }

@@ -3,6 +3,8 @@
 #include <array>
 #include <string>
 
+#include "ascii.hpp"
+
 namespace inkvoyage::http {
 namespace {
 
@@ -30,16 +32,6 @@ constexpr std::array<std::string_view, 21> forbidden_names{
     "via",
 };
 
-std::string lower(std::string_view text) {
-  std::string out(text);
-  for (char &c : out) {
-    if (c >= 'A' && c <= 'Z') {
-      c = static_cast<char>(c - 'A' + 'a');
-    }
-  }
-  return out;
-}
-
 bool is_token_char(unsigned char c) {
   if (c >= '0' && c <= '9') {
     return true;
@@ -53,7 +45,7 @@ bool is_token_char(unsigned char c) {
 } // namespace
 
 bool is_forbidden_header(std::string_view name) {
-  const std::string key = lower(name);
+  const std::string key = ascii_lower(name);
   if (key.starts_with("proxy-") || key.starts_with("sec-")) {
     return true;
   }
@@ -66,7 +58,7 @@ bool is_forbidden_header(std::string_view name) {
 }
 
 bool is_forbidden_response_header(std::string_view name) {
-  const std::string key = lower(name);
+  const std::string key = ascii_lower(name);
   return key == "set-cookie" || key == "set-cookie2";
 }
 

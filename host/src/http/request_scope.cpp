@@ -3,6 +3,8 @@
 #include <cstdlib>
 #include <optional>
 
+#include "ascii.hpp"
+
 namespace inkvoyage::http {
 namespace {
 
@@ -24,15 +26,6 @@ bool is_ascii(std::string_view text) {
     }
   }
   return true;
-}
-
-std::string ascii_lower(std::string text) {
-  for (char &c : text) {
-    if (c >= 'A' && c <= 'Z') {
-      c = static_cast<char>(c - 'A' + 'a');
-    }
-  }
-  return text;
 }
 
 // The host as curl will contact it: IDN hosts in their ASCII form, letters in lower case.

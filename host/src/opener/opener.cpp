@@ -2,13 +2,14 @@
 
 #include <string>
 
+#include "ascii.hpp"
+
 namespace inkvoyage::opener {
 
 namespace {
 
 bool is_alpha(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
-char lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
 
 } // namespace
 
@@ -29,7 +30,7 @@ bool in_scope(std::string_view address) {
     if (!is_alpha(c) && !is_digit(c) && c != '+' && c != '-' && c != '.') {
       return false;
     }
-    scheme += lower(c);
+    scheme += ascii_lower(c);
   }
   const std::string_view rest = address.substr(colon + 1);
   if (scheme == "mailto" || scheme == "tel") {
