@@ -171,13 +171,14 @@ TEST_F(DispatcherTest, ArgumentsAreCheckedBeforeTheCommandRuns) {
     std::string error;
   };
   const Case cases[] = {
-      {json::object(), "missing required argument `json` for command window_start_dragging"},
-      {{{"json", nullptr}}, "missing required argument `json` for command window_start_dragging"},
-      {{{"json", 5}}, "invalid argument `json` for command window_start_dragging: expected a text"},
+      {json::object(), "invalid argument `json` for command `window_start_dragging`: missing"},
+      {{{"json", nullptr}}, "invalid argument `json` for command `window_start_dragging`: missing"},
+      {{{"json", 5}},
+       "invalid argument `json` for command `window_start_dragging`: expected a string"},
       {{{"json", "{}"}, {"count", "3"}},
-       "invalid argument `count` for command window_start_dragging: expected a number"},
+       "invalid argument `count` for command `window_start_dragging`: expected a number"},
       {{{"json", "{}"}, {"theme", 1}},
-       "invalid argument `theme` for command window_start_dragging: expected a text or null"},
+       "invalid argument `theme` for command `window_start_dragging`: expected a string or null"},
   };
   for (const Case &c : cases) {
     Answer local;

@@ -6,6 +6,8 @@
 #include <memory>
 #include <utility>
 
+#include "bridge/arguments.hpp"
+
 namespace inkvoyage::bridge {
 
 namespace {
@@ -41,42 +43,6 @@ Result<Message> parse_message(std::string_view text) {
     message.args = std::move(*args);
   }
   return message;
-}
-
-bool has_type(const json &value, ArgumentType type) {
-  switch (type) {
-  case ArgumentType::text:
-    return value.is_string();
-  case ArgumentType::number:
-    return value.is_number();
-  case ArgumentType::boolean:
-    return value.is_boolean();
-  case ArgumentType::object:
-    return value.is_object();
-  case ArgumentType::array:
-    return value.is_array();
-  case ArgumentType::text_or_null:
-    return value.is_string() || value.is_null();
-  }
-  return false;
-}
-
-const char *type_name(ArgumentType type) {
-  switch (type) {
-  case ArgumentType::text:
-    return "a text";
-  case ArgumentType::number:
-    return "a number";
-  case ArgumentType::boolean:
-    return "a boolean";
-  case ArgumentType::object:
-    return "an object";
-  case ArgumentType::array:
-    return "an array";
-  case ArgumentType::text_or_null:
-    return "a text or null";
-  }
-  return "a value";
 }
 
 // Owns the page's reply: the first answer wins, later ones are dropped, and a command that lets
@@ -121,23 +87,7 @@ private:
 } // namespace
 
 Result<Unit> check_arguments(const Command &command, const json &args) {
-  for (const Argument &argument : command.arguments) {
-    const auto found = args.find(argument.name);
-    const bool absent =
-        found == args.end() || (found->is_null() && argument.type != ArgumentType::text_or_null);
-    if (absent) {
-      if (argument.required) {
-        return Error{"missing required argument `" + argument.name + "` for command " +
-                     command.name};
-      }
-      continue;
-    }
-    if (!has_type(*found, argument.type)) {
-      return Error{"invalid argument `" + argument.name + "` for command " + command.name +
-                   ": expected " + type_name(argument.type)};
-    }
-  }
-  return Unit{};
+  return check_arguments(command.name, args, command.arguments);
 }
 
 Dispatcher::Dispatcher(DispatcherOptions options) : options_(std::move(options)) {}

@@ -3,65 +3,32 @@
 #include <cmath>
 #include <limits>
 
+#include "ascii.hpp"
+#include "bridge/arguments.hpp"
 #include "http/forbidden_headers.hpp"
 
 namespace inkvoyage::http {
 namespace {
 
+using bridge::find_argument;
+using bridge::invalid_argument;
+using bridge::text_argument;
 using nlohmann::json;
 
 constexpr std::string_view fetch_command = "http_fetch";
 
-Error bad_argument(std::string_view command, std::string_view name, std::string_view problem) {
-  return Error{"invalid argument `" + std::string(name) + "` for command `" + std::string(command) +
-               "`: " + std::string(problem)};
-}
-
-// The member `name` of `args`, or an error naming it and the command.
-Result<const json *> member(std::string_view command, const json &args, const char *name,
-                            bool optional = false) {
-  if (!args.is_object()) {
-    return Error{"invalid arguments for command `" + std::string(command) +
-                 "`: expected an object"};
-  }
-  auto found = args.find(name);
-  if (found == args.end() || found->is_null()) {
-    if (optional) {
-      return static_cast<const json *>(nullptr);
-    }
-    return bad_argument(command, name, "missing");
-  }
-  return &*found;
-}
-
-Result<std::string> string_arg(std::string_view command, const json &args, const char *name) {
-  auto value = member(command, args, name);
-  if (!value.ok()) {
-    return Error{value.error()};
-  }
-  if (!(*value)->is_string()) {
-    return bad_argument(command, name, "expected a string");
-  }
-  return (*value)->get<std::string>();
-}
-
 Result<std::string> method_arg(const json &args) {
-  auto text = string_arg(fetch_command, args, "method");
+  auto text = text_argument(fetch_command, args, "method");
   if (!text.ok()) {
     return text;
   }
   std::string method = *text;
   if (method.empty() || !is_valid_header(method, "")) {
-    return bad_argument(fetch_command, "method", "not an HTTP method");
+    return invalid_argument(fetch_command, "method", "not an HTTP method");
   }
-  std::string upper = method;
-  for (char &c : upper) {
-    if (c >= 'a' && c <= 'z') {
-      c = static_cast<char>(c - 'a' + 'A');
-    }
-  }
+  const std::string upper = ascii_upper(method);
   if (upper == "CONNECT" || upper == "TRACE" || upper == "TRACK") {
-    return bad_argument(fetch_command, "method", method + " is not allowed");
+    return invalid_argument(fetch_command, "method", method + " is not allowed");
   }
   for (const char *standard : {"DELETE", "GET", "HEAD", "OPTIONS", "POST", "PUT"}) {
     if (upper == standard) {
@@ -73,18 +40,18 @@ Result<std::string> method_arg(const json &args) {
 
 // Pairs of strings; syntactically broken pairs are refused, forbidden names dropped silently.
 Result<HeaderList> headers_arg(const json &args) {
-  auto value = member(fetch_command, args, "headers");
+  auto value = find_argument(fetch_command, args, "headers");
   if (!value.ok()) {
     return Error{value.error()};
   }
   const json &list = **value;
   if (!list.is_array()) {
-    return bad_argument(fetch_command, "headers", "expected a list of [name, value] pairs");
+    return invalid_argument(fetch_command, "headers", "expected a list of [name, value] pairs");
   }
   HeaderList headers;
   for (const json &pair : list) {
     if (!pair.is_array() || pair.size() != 2 || !pair[0].is_string() || !pair[1].is_string()) {
-      return bad_argument(fetch_command, "headers", "expected a list of [name, value] pairs");
+      return invalid_argument(fetch_command, "headers", "expected a list of [name, value] pairs");
     }
     auto name = pair[0].get<std::string>();
     auto text = pair[1].get<std::string>();
@@ -93,7 +60,7 @@ Result<HeaderList> headers_arg(const json &args) {
     text =
         edge == std::string::npos ? "" : text.substr(edge, text.find_last_not_of(" \t") - edge + 1);
     if (!is_valid_header(name, text)) {
-      return bad_argument(fetch_command, "headers", "invalid header " + json(name).dump());
+      return invalid_argument(fetch_command, "headers", "invalid header " + json(name).dump());
     }
     if (!is_forbidden_header(name)) {
       headers.emplace_back(std::move(name), std::move(text));
@@ -103,7 +70,7 @@ Result<HeaderList> headers_arg(const json &args) {
 }
 
 Result<long> timeout_arg(const json &args) {
-  auto value = member(fetch_command, args, "connectTimeout", true);
+  auto value = find_argument(fetch_command, args, "connectTimeout", false);
   if (!value.ok()) {
     return Error{value.error()};
   }
@@ -112,7 +79,8 @@ Result<long> timeout_arg(const json &args) {
   }
   const json &timeout = **value;
   if (!timeout.is_number() || timeout.get<double>() < 0) {
-    return bad_argument(fetch_command, "connectTimeout", "expected a non-negative number of ms");
+    return invalid_argument(fetch_command, "connectTimeout",
+                            "expected a non-negative number of ms");
   }
   const double ms = std::ceil(timeout.get<double>());
   return ms >= static_cast<double>(std::numeric_limits<long>::max())
@@ -127,7 +95,7 @@ Result<RequestSpec> read_fetch_request(const json &args, const RequestScope &sco
   if (!method.ok()) {
     return Error{method.error()};
   }
-  auto url = string_arg(fetch_command, args, "url");
+  auto url = text_argument(fetch_command, args, "url");
   if (!url.ok()) {
     return Error{url.error()};
   }
@@ -148,7 +116,7 @@ Result<RequestSpec> read_fetch_request(const json &args, const RequestScope &sco
 }
 
 Result<std::uint64_t> read_id_argument(std::string_view command, const json &args) {
-  auto value = member(command, args, "rid");
+  auto value = find_argument(command, args, "rid");
   if (!value.ok()) {
     return Error{value.error()};
   }
@@ -162,7 +130,7 @@ Result<std::uint64_t> read_id_argument(std::string_view command, const json &arg
       return static_cast<std::uint64_t>(number);
     }
   }
-  return bad_argument(command, "rid", "expected a non-negative whole number");
+  return invalid_argument(command, "rid", "expected a non-negative whole number");
 }
 
 } // namespace inkvoyage::http
