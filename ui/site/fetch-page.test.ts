@@ -46,6 +46,10 @@ function installHost(script: HostScript): Call[] {
         if (replies.length === 0 && script.readReplies === undefined) released = true;
         return reply;
       }
+      case 'http_cancel_body':
+        expect(args).toEqual({ rid: 11 });
+        released = true;
+        return null;
       default:
         throw new Error(`unexpected command ${command}`);
     }
@@ -107,10 +111,10 @@ describe('fetchPage inside the host', () => {
     [199, 'Custom', 'HTTP 199 Custom'],
     [300, 'Multiple Choices', 'HTTP 300 Multiple Choices'],
     [500, '  Internal Server Error ', 'HTTP 500   Internal Server Error'],
-  ])('status %i (%j) fails as %j without reading the body', async (status, statusText, message) => {
+  ])('status %i (%j) fails as %j, letting the unread body go', async (status, statusText, message) => {
     const calls = installHost({ status, statusText, body: utf8('not read') });
     await expect(fetchPage('https://readallcomics.com/x/')).rejects.toThrow(new Error(message));
-    expect(calls.map(([c]) => c)).toEqual(['http_fetch', 'http_send']);
+    expect(calls.map(([c]) => c)).toEqual(['http_fetch', 'http_send', 'http_cancel_body']);
   });
 
   it.each([200, 204, 299])('status %i is a success', async (status) => {

@@ -67,23 +67,29 @@ async function fetchThroughHost(url: string): Promise<string> {
     });
     const response = await invoke<SentResponse>('http_send', { rid });
     if (typeof response?.status !== 'number' || typeof response.rid !== 'number') throw malformed('http_send');
+    // A body the fetcher stops reading (a failed page's, or one it cannot understand) is let go at
+    // once, so the host does not keep its transfer for the rest of the run.
+    const abandon = (failure: Error): Error => {
+      invoke('http_cancel_body', { rid: response.rid }).catch(() => {});
+      return failure;
+    };
     if (response.status < 200 || response.status > 299) {
-      throw new Error(`HTTP ${response.status} ${response.statusText ?? ''}`.trim());
+      throw abandon(new Error(`HTTP ${response.status} ${response.statusText ?? ''}`.trim()));
     }
     const pieces: Uint8Array[] = [];
     let length = 0;
     for (;;) {
       const reply = await invoke<string>('http_read_body', { rid: response.rid });
-      if (typeof reply !== 'string') throw malformed('http_read_body');
+      if (typeof reply !== 'string') throw abandon(malformed('http_read_body'));
       let bytes: Uint8Array;
       try {
         bytes = decodeBase64(reply);
       } catch {
-        throw malformed('http_read_body');
+        throw abandon(malformed('http_read_body'));
       }
       const marker = bytes[bytes.length - 1];
       if (bytes.length === 1 && marker === END_MARKER) break;
-      if (marker !== PIECE_MARKER) throw malformed('http_read_body');
+      if (marker !== PIECE_MARKER) throw abandon(malformed('http_read_body'));
       const piece = bytes.subarray(0, bytes.length - 1);
       pieces.push(piece);
       length += piece.length;

@@ -2,7 +2,6 @@
 // The host's HTTP client as a facility: five bridge commands that start, send, read and cancel
 // requests to the catalogue site, with one persistent cookie jar.
 
-#include <chrono>
 #include <cstddef>
 #include <filesystem>
 #include <memory>
@@ -29,11 +28,6 @@ struct HttpConfig {
 struct HttpTuning {
   // Unread bytes a body may hold before its transfer is paused until the next read.
   std::size_t body_buffer_limit = std::size_t{1024} * 1024;
-  // Open bodies beyond this count are released, oldest first, once nobody has read them for
-  // `idle_body_grace`: the interface never reads the body of a failed page, and those must not
-  // pile up for the whole run.
-  std::size_t max_open_bodies = 64;
-  std::chrono::milliseconds idle_body_grace{10000};
   // Bytes a response body may have before its transfer is ended with an error. The largest page
   // the catalogue serves is about 1 MB (a series listing close to a thousand issues); eight times
   // that leaves room for far longer series, while a hostile page can no longer make the web view

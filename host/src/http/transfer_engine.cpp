@@ -2,8 +2,10 @@
 
 #include <array>
 #include <deque>
+#include <chrono>
 #include <optional>
 
+#include "ascii.hpp"
 #include "http/base64.hpp"
 #include "http/forbidden_headers.hpp"
 #include "http/reason_phrases.hpp"
@@ -43,22 +45,11 @@ struct Transfer {
   std::string buffer;
   std::optional<std::string> failure;
   std::deque<Reply> reads;
-  std::chrono::steady_clock::time_point touched; // last announced or read
 };
 
 namespace {
 
 constexpr const char *stopped_text = "the HTTP client has stopped";
-
-std::string lower(std::string_view text) {
-  std::string out(text);
-  for (char &c : out) {
-    if (c >= 'A' && c <= 'Z') {
-      c = static_cast<char>(c - 'A' + 'a');
-    }
-  }
-  return out;
-}
 
 std::string_view trim(std::string_view text) {
   const auto space = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; };
@@ -113,7 +104,7 @@ bool redirect_becomes_get(long status, const std::string &method) {
 
 // Headers that describe a request body, dropped when a redirect drops the body.
 bool is_body_header(std::string_view name) {
-  const std::string lowered = lower(name);
+  const std::string lowered = ascii_lower(name);
   return lowered == "content-type" || lowered == "content-encoding" ||
          lowered == "content-language" || lowered == "content-location";
 }
@@ -211,7 +202,8 @@ TransferEngine::~TransferEngine() {
     std::lock_guard guard(mutex_);
     stopping_ = true;
   }
-  curl_multi_wakeup(multi_.get());
+  // Should the wakeup fail, the worker's poll still ends within its one-second limit.
+  (void)curl_multi_wakeup(multi_.get());
   if (worker_.joinable()) {
     worker_.join();
   }
@@ -219,7 +211,8 @@ TransferEngine::~TransferEngine() {
 
 void TransferEngine::queue(Op op, std::shared_ptr<Transfer> transfer) {
   ops_.emplace_back(op, std::move(transfer));
-  curl_multi_wakeup(multi_.get());
+  // Should the wakeup fail, the worker's poll still ends within its one-second limit.
+  (void)curl_multi_wakeup(multi_.get());
 }
 
 void TransferEngine::run() {
@@ -239,7 +232,10 @@ void TransferEngine::run() {
     ops.clear();
 
     int running = 0;
-    curl_multi_perform(multi_.get(), &running);
+    if (const CURLMcode performed = curl_multi_perform(multi_.get(), &running);
+        performed != CURLM_OK) {
+      fail_active(performed);
+    }
     int left = 0;
     while (CURLMsg *message = curl_multi_info_read(multi_.get(), &left)) {
       if (message->msg != CURLMSG_DONE) {
@@ -251,13 +247,30 @@ void TransferEngine::run() {
       }
       auto transfer = found->second;
       const CURLcode code = message->data.result;
-      curl_multi_remove_handle(multi_.get(), transfer->easy.get());
+      // A finished transfer is always attached, so removing it cannot fail.
+      (void)curl_multi_remove_handle(multi_.get(), transfer->easy.get());
       active_.erase(found);
       finish(transfer, code);
     }
-    curl_multi_poll(multi_.get(), nullptr, 0, 1000, nullptr);
+    if (const CURLMcode polled = curl_multi_poll(multi_.get(), nullptr, 0, 1000, nullptr);
+        polled != CURLM_OK) {
+      fail_active(polled);
+      // Nothing is left to wait for; this keeps a handle that keeps failing from spinning.
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
   }
   stop_all();
+}
+
+void TransferEngine::fail_active(CURLMcode code) {
+  const std::string text = std::string("the HTTP client failed: ") + curl_multi_strerror(code);
+  auto failing = std::move(active_);
+  active_.clear();
+  for (auto &[easy, transfer] : failing) {
+    (void)curl_multi_remove_handle(multi_.get(), easy);
+    transfer->stopped_by = text;
+    finish(transfer, CURLE_ABORTED_BY_CALLBACK);
+  }
 }
 
 void TransferEngine::apply(Op op, const std::shared_ptr<Transfer> &transfer) {
@@ -283,7 +296,7 @@ void TransferEngine::apply(Op op, const std::shared_ptr<Transfer> &transfer) {
     break;
   case Op::remove:
     if (active_.erase(easy) > 0) {
-      curl_multi_remove_handle(multi_.get(), easy);
+      (void)curl_multi_remove_handle(multi_.get(), easy); // attached, so it cannot fail
     }
     break;
   }
@@ -291,7 +304,7 @@ void TransferEngine::apply(Op op, const std::shared_ptr<Transfer> &transfer) {
 
 void TransferEngine::stop_all() {
   for (auto &[easy, transfer] : active_) {
-    curl_multi_remove_handle(multi_.get(), easy);
+    (void)curl_multi_remove_handle(multi_.get(), easy); // attached, so it cannot fail
   }
   active_.clear();
   std::vector<Reply> orphans;
@@ -392,7 +405,6 @@ void TransferEngine::read_body(std::uint64_t body_id, Reply reply) {
     return;
   }
   auto transfer = found->second;
-  transfer->touched = std::chrono::steady_clock::now();
   if (!transfer->buffer.empty()) {
     std::string piece;
     piece.swap(transfer->buffer);
@@ -501,7 +513,7 @@ size_t TransferEngine::on_header(Transfer &transfer, std::string_view raw) {
       transfer.block.back().second += ' ';
       transfer.block.back().second += line;
     } else if (auto colon = line.find(':'); colon != std::string_view::npos) {
-      std::string name = lower(trim(line.substr(0, colon)));
+      std::string name = ascii_lower(trim(line.substr(0, colon)));
       transfer.block_sets_cookie = transfer.block_sets_cookie || name == "set-cookie";
       transfer.block.emplace_back(std::move(name), std::string(trim(line.substr(colon + 1))));
     }
@@ -550,7 +562,6 @@ void TransferEngine::headers_complete(Transfer &transfer) {
   auto shared = found->second;
   requests_.erase(found);
   shared->body_id = next_id_++;
-  shared->touched = std::chrono::steady_clock::now();
   bodies_.emplace(shared->body_id, shared);
 
   nlohmann::json headers = nlohmann::json::array();
@@ -569,32 +580,10 @@ void TransferEngine::headers_complete(Transfer &transfer) {
   };
   Reply reply = std::move(*transfer.send_reply);
   transfer.send_reply.reset();
-  limit_open_bodies();
   guard.unlock();
   post_([reply = std::move(reply), response = std::move(response)]() mutable {
     reply(std::move(response));
   });
-}
-
-void TransferEngine::limit_open_bodies() {
-  const auto idle_since = std::chrono::steady_clock::now() - options_.tuning.idle_body_grace;
-  while (bodies_.size() > options_.tuning.max_open_bodies) {
-    std::shared_ptr<Transfer> oldest;
-    for (auto &[id, transfer] : bodies_) {
-      if (transfer->reads.empty() && transfer->touched <= idle_since &&
-          (!oldest || transfer->touched < oldest->touched)) {
-        oldest = transfer;
-      }
-    }
-    if (!oldest) {
-      return;
-    }
-    bodies_.erase(oldest->body_id);
-    oldest->cancelled = true;
-    if (!oldest->done) {
-      queue(Op::remove, oldest);
-    }
-  }
 }
 
 size_t TransferEngine::on_body(Transfer &transfer, const char *data, size_t size) {

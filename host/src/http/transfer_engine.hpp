@@ -56,7 +56,7 @@ private:
   void finish(const std::shared_ptr<Transfer> &transfer, CURLcode code);
   bool follow_redirect(const std::shared_ptr<Transfer> &transfer);
   void stop_all();
-  void limit_open_bodies(); // with the mutex held
+  void fail_active(CURLMcode code); // the multi handle itself failed
 
   // curl's callbacks, on the worker.
   static size_t header_callback(char *data, size_t size, size_t count, void *user);

@@ -732,45 +732,5 @@ TEST_F(Facility, RefusesMalformedCallsAndKeepsRunning) {
   EXPECT_TRUE(client.text(site.url + "?empty=1").ok());
 }
 
-TEST_F(Facility, ReleasesLongUnreadBodiesBeyondItsLimit) {
-  // Non-2xx pages are never read by the interface; they must not pile up for the whole run.
-  HttpTuning tuning;
-  tuning.max_open_bodies = 4;
-  tuning.idle_body_grace = 2000ms;
-  Client small(site_config(site), tuning);
-  const auto open_body = [&] {
-    auto response = small.get(site.url + "?status=404");
-    EXPECT_TRUE(response.ok()) << response.error();
-    return response.ok() ? response->body : 0;
-  };
-  const auto is_open = [&](std::uint64_t body) {
-    return small.call("http_read_body", {{"rid", body}}).ok();
-  };
-
-  // Bodies opened at once are all kept, however many.
-  std::vector<std::uint64_t> fresh;
-  for (int i = 0; i < 6; ++i) {
-    fresh.push_back(open_body());
-  }
-  for (auto body : fresh) {
-    EXPECT_TRUE(small.read_all(body).ok());
-  }
-
-  const auto a = open_body();
-  const auto b = open_body();
-  const auto c = open_body();
-  small.queue().run_for(2100ms);
-  EXPECT_TRUE(is_open(a)); // reading a body keeps it
-  const auto d = open_body();
-  const auto e = open_body();
-  const auto f = open_body();
-  EXPECT_FALSE(is_open(b));
-  EXPECT_FALSE(is_open(c));
-  for (auto body : {a, d, e, f}) {
-    auto rest = small.read_all(body);
-    EXPECT_TRUE(rest.ok()) << body << ": " << rest.error();
-  }
-}
-
 } // namespace
 } // namespace inkvoyage::http::testing
