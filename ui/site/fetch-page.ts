@@ -73,6 +73,8 @@ async function fetchThroughHost(url: string): Promise<string> {
       invoke('http_cancel_body', { rid: response.rid }).catch(() => {});
       return failure;
     };
+    // The phrase is the host's standard one for the code, never the server's own status line, so
+    // a hostile site cannot write text into the message; a code without a phrase reads "HTTP 520".
     if (response.status < 200 || response.status > 299) {
       throw abandon(new Error(`HTTP ${response.status} ${response.statusText ?? ''}`.trim()));
     }
@@ -109,8 +111,10 @@ async function fetchThroughHost(url: string): Promise<string> {
 
 /**
  * Browser mode: one fetch with the catalogue headers, a limit on the whole exchange (headers and
- * body alike) and a bound on the body's size. The messages are those of the HTTP library the
- * interface used to ship with.
+ * body alike) and a bound on the body's size. The messages ("Request failed with status code …",
+ * "timeout of …ms exceeded", "Network Error", "maxContentLength size of … exceeded") are worded as
+ * the HTTP library the interface used to ship with worded them, so a page shows the same texts as
+ * before; they are not the browser's own.
  */
 export async function fetchWithoutHost(url: string, timeLimitMs: number = pageTimeLimitMs): Promise<string> {
   const controller = new AbortController();

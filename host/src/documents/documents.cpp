@@ -70,6 +70,7 @@ Result<fs::path> base_directory(const char *variable, const char *home_relative,
       return path / home_relative / identifier;
     }
   }
+  // The interface only tells success from failure; this short text is the one it has always had.
   return Error{"unknown path"};
 }
 

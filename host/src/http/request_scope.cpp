@@ -65,6 +65,8 @@ bool has_user_info(CURLU *handle) {
 
 } // namespace
 
+// Worded as the interface has always shown a refused address, so a refusal reads the same
+// whichever check made it.
 std::string scope_refusal(std::string_view url) {
   return "url not allowed on the configured scope: " + std::string(url);
 }

@@ -111,6 +111,9 @@ bool is_body_header(std::string_view name) {
 
 constexpr int max_redirects = 10;
 
+// The client's failures read "error <what went wrong> for url (<url>)": the wording the interface
+// has always shown for a failed page, which users and the interface's tests know; every failure
+// the host adds is worded the same way.
 std::string body_too_large(std::size_t limit, const std::string &url) {
   constexpr std::size_t mib = std::size_t{1024} * 1024;
   const std::string size =
