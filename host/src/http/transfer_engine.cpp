@@ -1,8 +1,8 @@
 #include "http/transfer_engine.hpp"
 
 #include <array>
-#include <deque>
 #include <chrono>
+#include <deque>
 #include <optional>
 
 #include "ascii.hpp"
