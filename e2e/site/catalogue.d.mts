@@ -26,5 +26,5 @@ export function findSeries(slug: string): GeneratedSeries | undefined;
 export function findIssue(slug: string): { series: GeneratedSeries; issue: GeneratedIssue } | undefined;
 export function search(
   query: string,
-  options?: { maxIssues?: number },
+  options?: { maxIssues?: number; among?: readonly GeneratedSeries[] },
 ): { series: GeneratedSeries[]; issues: { series: GeneratedSeries; issue: GeneratedIssue }[] };

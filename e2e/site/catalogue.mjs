@@ -174,8 +174,11 @@ export function findIssue(slug) {
   return issueBySlug.get(slug);
 }
 
-/** Series and issues whose titles hold every word of the query (hyphens count as spaces). */
-export function search(query, { maxIssues = 50 } = {}) {
+/**
+ * Series and issues whose titles hold every word of the query (hyphens count as spaces), among
+ * the catalogue's series unless others are given.
+ */
+export function search(query, { maxIssues = 50, among = catalogue } = {}) {
   const words = query
     .toLowerCase()
     .split(/[-\s]+/)
@@ -185,9 +188,9 @@ export function search(query, { maxIssues = 50 } = {}) {
     const lower = title.toLowerCase();
     return words.every((w) => lower.includes(w));
   };
-  const series = catalogue.filter((s) => matches(s.title));
+  const series = among.filter((s) => matches(s.title));
   const issues = [];
-  for (const s of catalogue) {
+  for (const s of among) {
     for (const issue of s.issues) {
       if (issues.length >= maxIssues) break;
       if (matches(issue.title)) issues.push({ series: s, issue });

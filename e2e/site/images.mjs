@@ -31,7 +31,7 @@ function wrap(text, width) {
   return lines.slice(0, 4);
 }
 
-function cover(series) {
+export function cover(series) {
   const h = hue(series.slug);
   const lines = wrap(series.title, 14)
     .map((l, i) => `<text x="100" y="${120 + i * 26}" font-size="20" text-anchor="middle" fill="#fff">${escapeXml(l)}</text>`)

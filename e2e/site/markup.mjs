@@ -150,8 +150,9 @@ ${catalogue.map((s) => seriesRow(base, s)).join('')}
 ${footer(base)}`;
 }
 
-export function searchPage(base, query) {
-  const { series, issues } = search(query);
+/** Search results among the catalogue, or among the series given in `among`. */
+export function searchPage(base, query, among = undefined) {
+  const { series, issues } = search(query, among ? { among } : {});
   const issueItems = issues
     .map(
       ({ issue }) => `
@@ -174,8 +175,7 @@ ${series.map((s) => seriesRow(base, s)).join('')}${issueItems}
 ${footer(base)}`;
 }
 
-export function seriesPage(base, slug) {
-  const series = findSeries(slug);
+export function seriesPage(base, slug, series = findSeries(slug)) {
   if (!series) return undefined;
   const cover = series.hostile ? "javascript:alert('xss')" : `${base}${coverPath(series)}`;
   const description = series.description.map((p) => `<p>${escapeHtml(p)}</p>`).join('\n');
@@ -225,13 +225,13 @@ ${hostileLinks}${issueLinks}    </ul>
 ${footer(base)}`;
 }
 
-export function issuePage(base, slug) {
-  const found = findIssue(slug);
+/** `found` and `imagePath` default to the catalogue's issue and its SVG pages. */
+export function issuePage(base, slug, found = findIssue(slug), imagePath = pagePath) {
   if (!found) return undefined;
   const { series, issue } = found;
   const images = [];
   for (let n = 1; n <= issue.pages; n++) {
-    images.push(`<p>        <img decoding="async" src="${base}${pagePath(issue, n)}"     ></p>`);
+    images.push(`<p>        <img decoding="async" src="${base}${imagePath(issue, n)}"     ></p>`);
   }
   if (series.hostile) {
     images.unshift(`<p>        <img decoding="async" src="javascript:alert('xss')"     ></p>`);

@@ -19,6 +19,11 @@ export interface FixtureSiteOptions {
   host?: string;
   /** Default: access.log in the state directory. */
   logFile?: string;
+  /**
+   * Also serve the reading benchmark's series and their full-size JPEG scans (made once into
+   * `bench-images/` in the state directory, which takes a few minutes).
+   */
+  bench?: boolean;
   /** Awaited after logging and before answering each page request (path and query as sent). */
   beforeAnswer?: (path: string) => Promise<void> | void;
 }

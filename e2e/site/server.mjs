@@ -10,6 +10,7 @@ import { fileURLToPath } from 'node:url';
 import { ensureCertificates } from './certs.mjs';
 import { frontPage, issuePage, notFoundPage, searchPage, seriesPage } from './markup.mjs';
 import { imageFor } from './images.mjs';
+import { benchPage, ensureBenchImages } from './bench.mjs';
 
 const here = dirname(fileURLToPath(import.meta.url));
 const pagesDir = join(here, 'pages');
@@ -81,7 +82,7 @@ function filler(size) {
 
 /**
  * Starts the fixture site. `port` 0 picks a free port. Resolves once it listens.
- * @param {{port?: number, stateDir?: string, front?: 'generated'|'captured', host?: string, logFile?: string}} options
+ * @param {{port?: number, stateDir?: string, front?: 'generated'|'captured', host?: string, logFile?: string, bench?: boolean}} options
  */
 export async function startFixtureSite(options = {}) {
   const port = options.port ?? DEFAULT_PORT;
@@ -92,6 +93,8 @@ export async function startFixtureSite(options = {}) {
   const certs = ensureCertificates(stateDir);
   const logFile = options.logFile ?? join(stateDir, 'access.log');
   if (!existsSync(logFile)) writeFileSync(logFile, '');
+  const benchImages = join(stateDir, 'bench-images');
+  if (options.bench) await ensureBenchImages(benchImages);
 
   let base = '';
   const captured = new Map();
@@ -116,6 +119,8 @@ export async function startFixtureSite(options = {}) {
 
   /** The page or image for a path, or undefined. */
   function route(path, q) {
+    const bench = options.bench ? benchPage(base, path, q, benchImages) : undefined;
+    if (bench) return bench;
     if (path === '/') {
       if (q.has('story')) return { type: HTML, body: searchPage(base, q.get('story') ?? '') };
       return { type: HTML, body: front === 'captured' ? capturedPage(CAPTURED_FRONT) : frontPage(base) };
@@ -321,7 +326,7 @@ export async function startFixtureSite(options = {}) {
       await send(req, res, 404, { 'Content-Type': HTML }, notFoundPage(base), stall);
       return;
     }
-    await send(req, res, 200, { 'Content-Type': page.type }, page.body, stall);
+    await send(req, res, 200, { 'Content-Type': page.type, ...page.headers }, page.body, stall);
   }
 
   function readLog() {
@@ -408,8 +413,9 @@ function parseArgs(argv) {
     } else if (arg === '--state-dir') options.stateDir = value();
     else if (arg === '--front') options.front = value();
     else if (arg === '--host') options.host = value();
+    else if (arg === '--bench') options.bench = true;
     else if (arg === '--help' || arg === '-h') {
-      console.log('usage: server.mjs [--port N] [--state-dir DIR] [--front generated|captured] [--host ADDR]');
+      console.log('usage: server.mjs [--port N] [--state-dir DIR] [--front generated|captured] [--host ADDR] [--bench]');
       process.exit(0);
     } else throw new Error(`unknown argument: ${arg}`);
   }
