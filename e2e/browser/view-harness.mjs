@@ -70,20 +70,32 @@ export async function serveHarness(root) {
   };
 }
 
+const chromiumPath = () => process.env.INKVOYAGE_CHROMIUM ?? '/usr/bin/chromium';
+const quiet = ['--no-sandbox', '--disable-background-networking', '--disable-component-update', '--disable-sync', '--no-first-run'];
+
 /** Debian's chromium, headless, with nothing running in the background. */
 export function launchChromium() {
-  return chromium.launch({
-    executablePath: process.env.INKVOYAGE_CHROMIUM ?? '/usr/bin/chromium',
-    headless: true,
-    args: [
-      '--no-sandbox',
-      '--disable-gpu',
-      '--disable-background-networking',
-      '--disable-component-update',
-      '--disable-sync',
-      '--no-first-run',
-    ],
+  return chromium.launch({ executablePath: chromiumPath(), headless: true, args: [...quiet, '--disable-gpu'] });
+}
+
+/**
+ * Debian's chromium as a desktop app window (`--app`) on `url`, with a profile of its own in
+ * `profileDir`, on the X display; resolves to the context and the app's page once it has loaded.
+ */
+export async function launchChromiumApp(url, profileDir, { width = 1180, height = 780 } = {}) {
+  const context = await chromium.launchPersistentContext(profileDir, {
+    executablePath: chromiumPath(),
+    headless: false,
+    args: [...quiet, `--app=${url}`, `--window-size=${width},${height}`],
+    ignoreDefaultArgs: ['about:blank'],
+    ignoreHTTPSErrors: true,
+    viewport: null,
   });
+  const origin = new URL(url).origin;
+  const isApp = (page) => page.url().startsWith(origin);
+  const page = context.pages().find(isApp) ?? (await context.waitForEvent('page', { predicate: isApp }));
+  await page.waitForLoadState('load');
+  return { context, page };
 }
 
 export function removeHarness(dir) {

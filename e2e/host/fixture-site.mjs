@@ -29,10 +29,10 @@ export function catalogueUrl(dir = buildDir()) {
 }
 
 /**
- * Starts the site and returns a handle: `url`, `host` ("127.0.0.1:18443"), `stop()`, `start()`,
+ * Starts the site (with the bench issues when `bench` is set) and returns a handle: `url`, `host` ("127.0.0.1:18443"), `stop()`, `start()`,
  * `clearLog()`, `log()` (entries since the last clear) and `paths(filter?)` (their paths).
  */
-export async function fixtureSite({ stateDir = join(buildDir(), 'fixture-site') } = {}) {
+export async function fixtureSite({ stateDir = join(buildDir(), 'fixture-site'), bench = false } = {}) {
   const url = new URL(catalogueUrl());
   if (url.hostname !== '127.0.0.1') throw new Error(`the build does not point at the fixture site: ${url}`);
   const port = Number(url.port || 443);
@@ -56,7 +56,7 @@ export async function fixtureSite({ stateDir = join(buildDir(), 'fixture-site') 
       const end = Date.now() + 5000;
       for (;;) {
         try {
-          site = await startFixtureSite({ port, stateDir, front: 'generated', beforeAnswer });
+          site = await startFixtureSite({ port, stateDir, front: 'generated', beforeAnswer, bench });
           return;
         } catch (error) {
           if (error?.code !== 'EADDRINUSE' || Date.now() > end) throw error;

@@ -1,0 +1,102 @@
+// Scripts the benchmark runs inside the page, the same in both programs: function bodies that
+// read their arguments from `arguments` (WebDriver's execute and the chromium adaptor agree).
+
+/**
+ * Watches the next click into an issue: when the reader's pages appear (issue page fetched and
+ * parsed, reader drawn), when page 1 has arrived, and when page 1 and pages 1–3 are decoded and
+ * a frame has been drawn with them (two frames after their decode resolves). Times are
+ * milliseconds after the click, in `window.__benchOpen`.
+ */
+export const WATCH_OPEN = `
+  const w = (window.__benchOpen = { click: null, reader: null, loaded: null, first: null, three: null });
+  document.addEventListener('click', () => { w.click = performance.now(); }, { capture: true, once: true });
+  const since = () => performance.now() - w.click;
+  const afterTwoFrames = (done) => requestAnimationFrame(() => requestAnimationFrame(() => done(since())));
+  const ready = (img) => img instanceof HTMLImageElement && img.complete && img.naturalWidth > 0;
+  const decoded = (img) => img.decode().catch(() => {});
+  let askedFirst = false;
+  let askedThree = false;
+  const poll = () => {
+    const images = document.querySelectorAll('.reader-page img');
+    if (w.click !== null && images.length > 0) {
+      if (w.reader === null) w.reader = since();
+      if (!askedFirst && ready(images[0])) {
+        askedFirst = true;
+        w.loaded = since();
+        decoded(images[0]).then(() => afterTwoFrames((t) => (w.first = t)));
+      }
+      const first3 = [...images].slice(0, 3);
+      if (!askedThree && first3.every(ready)) {
+        askedThree = true;
+        Promise.all(first3.map(decoded)).then(() => afterTwoFrames((t) => (w.three = t)));
+      }
+    }
+    if (!askedFirst || !askedThree) requestAnimationFrame(poll);
+  };
+  requestAnimationFrame(poll);`;
+
+export const OPEN_RESULT = `
+  const w = window.__benchOpen;
+  return w && w.first !== null && w.three !== null ? w : null;`;
+
+/**
+ * Scrolls the reader `arguments[0]` px every `arguments[1]` ms (each step waits for the timer
+ * after the one before, so a busy main thread makes the schedule slip) down to the end and,
+ * unless `arguments[2]` is false, back to the top, while recording every animation frame.
+ */
+export const START_SCROLL = `
+  const [px, everyMs, andBack] = arguments;
+  const scroller = document.querySelector('.reader-scroll');
+  const r = (window.__benchScroll = { done: false, frames: [], steps: 0, start: performance.now(), end: 0, bottom: 0 });
+  const frame = (t) => {
+    r.frames.push(t);
+    if (!r.done) requestAnimationFrame(frame);
+  };
+  requestAnimationFrame(frame);
+  let direction = 1;
+  const step = () => {
+    scroller.scrollTo({ top: scroller.scrollTop + direction * px, behavior: 'instant' });
+    r.steps += 1;
+    if (direction > 0 && scroller.scrollTop + scroller.clientHeight >= scroller.scrollHeight - 1) {
+      r.bottom = performance.now() - r.start;
+      if (!andBack) {
+        r.end = performance.now();
+        r.done = true;
+        return;
+      }
+      direction = -1;
+    } else if (direction < 0 && scroller.scrollTop <= 0) {
+      r.end = performance.now();
+      r.done = true;
+      return;
+    }
+    setTimeout(step, everyMs);
+  };
+  setTimeout(step, everyMs);`;
+
+/** The scroll run's figures once it has ended, else null. */
+export const SCROLL_RESULT = `
+  const [everyMs] = arguments;
+  const r = window.__benchScroll;
+  if (!r || !r.done) return null;
+  const gaps = [];
+  for (let i = 1; i < r.frames.length; i++) gaps.push(r.frames[i] - r.frames[i - 1]);
+  gaps.sort((a, b) => a - b);
+  const elapsed = r.end - r.start;
+  return {
+    steps: r.steps,
+    elapsed,
+    slip: elapsed / (r.steps * everyMs) - 1,
+    frames: r.frames.length,
+    over50: gaps.filter((g) => g > 50).length,
+    over100: gaps.filter((g) => g > 100).length,
+    p95: gaps.length ? gaps[Math.min(gaps.length - 1, Math.floor(gaps.length * 0.95))] : 0,
+    worst: gaps.length ? gaps[gaps.length - 1] : 0,
+  };`;
+
+/** Page blocks, their image addresses and heights, for checking that nothing moved. */
+export const PAGE_STATE = `
+  return [...document.querySelectorAll('.reader-page')].map((page) => {
+    const img = page.querySelector('img');
+    return { src: img.getAttribute('src'), height: page.getBoundingClientRect().height };
+  });`;

@@ -1,0 +1,36 @@
+// The two programs the reading benchmark compares, seen through the same small set of actions
+// the end-to-end journeys use: the app (WebKitWebDriver) and Debian's chromium in --app mode on
+// the same built interface (playwright-core).
+import { mkdtempSync, rmSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import { join } from 'node:path';
+import { binaryPath, launchApp } from '../../e2e/host/app.mjs';
+import { screenOf } from '../../e2e/browser/journey-harness.mjs';
+import { launchChromiumApp } from '../../e2e/browser/view-harness.mjs';
+import { topProcesses } from './memory.mjs';
+
+const CHROMIUM_BINARY = '/usr/lib/chromium/chromium';
+
+/**
+ * Starts `name` ('app' or 'chromium') with an empty profile and waits for the shell. The result
+ * has `screen` (run, waitFor, element, click, type, pressEnter), `roots()` (the program's own
+ * processes, whose descendants count too) and `close()`.
+ */
+export async function startProgram(name, { interfaceOrigin }) {
+  if (name === 'app') {
+    const app = await launchApp();
+    return { name, screen: app, roots: () => topProcesses(binaryPath()), close: () => app.close() };
+  }
+  const profileDir = mkdtempSync(join(tmpdir(), 'inkvoyage-bench-chromium-'));
+  const { context, page } = await launchChromiumApp(`${interfaceOrigin}/`, profileDir);
+  await page.waitForSelector('.app-shell');
+  return {
+    name,
+    screen: screenOf(page, null),
+    roots: () => topProcesses(CHROMIUM_BINARY),
+    async close() {
+      await context.close();
+      rmSync(profileDir, { recursive: true, force: true });
+    },
+  };
+}
