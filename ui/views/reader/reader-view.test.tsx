@@ -1,39 +1,8 @@
 // @vitest-environment jsdom
 import { cleanup, fireEvent, render, screen } from '@testing-library/preact';
-import { act } from 'preact/test-utils';
-import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+import { afterEach, describe, expect, it, vi } from 'vitest';
 import type { ReaderViewProps } from './reader-props';
-import { ReaderView, eagerPageCount } from './reader-view';
-
-/** Stands in for the browser's IntersectionObserver; tests say which page blocks came near. */
-class FakeObserver {
-  static all: FakeObserver[] = [];
-  observed = new Set<Element>();
-  disconnected = false;
-  constructor(
-    readonly callback: IntersectionObserverCallback,
-    readonly options: IntersectionObserverInit = {},
-  ) {
-    FakeObserver.all.push(this);
-  }
-  observe(target: Element) {
-    this.observed.add(target);
-  }
-  unobserve(target: Element) {
-    this.observed.delete(target);
-  }
-  disconnect() {
-    this.disconnected = true;
-    this.observed.clear();
-  }
-  /** Reports the given page numbers as near the visible area. */
-  reach(...pages: number[]) {
-    const entries = [...this.observed]
-      .filter((el) => pages.includes(Number(el.getAttribute('data-page'))))
-      .map((target) => ({ target, isIntersecting: true }) as unknown as IntersectionObserverEntry);
-    act(() => this.callback(entries, this as unknown as IntersectionObserver));
-  }
-}
+import { ReaderView } from './reader-view';
 
 const pages = (n: number) => Array.from({ length: n }, (_, i) => `https://img.example/p${i + 1}.jpg`);
 
@@ -49,17 +18,8 @@ function props(overrides: Partial<ReaderViewProps> = {}): ReaderViewProps {
 }
 
 const images = (container: Element) => [...container.querySelectorAll<HTMLImageElement>('.reader-page-inner > img')];
-const requested = (container: Element) =>
-  images(container).flatMap((img, i) => (img.getAttribute('src') ? [i + 1] : []));
 
-beforeEach(() => {
-  FakeObserver.all = [];
-  vi.stubGlobal('IntersectionObserver', FakeObserver);
-});
-afterEach(() => {
-  cleanup();
-  vi.unstubAllGlobals();
-});
+afterEach(() => cleanup());
 
 describe('ReaderView layout', () => {
   it('shows the toolbar and every page with its number and foot', () => {
@@ -88,42 +48,6 @@ describe('ReaderView layout', () => {
     const { container } = render(<ReaderView {...props({ images: pages(1) })} />);
     expect(container.querySelector('.reader-sub')?.textContent).toBe('1 pages · vertical scroll');
     expect(container.querySelector('.reader-page-foot')?.textContent).toBe('1 / 1');
-  });
-});
-
-describe('ReaderView page loading', () => {
-  it('requests the first three pages at once and each later one as it comes near', () => {
-    const { container } = render(<ReaderView {...props()} />);
-    expect(eagerPageCount).toBe(3);
-    expect(requested(container)).toEqual([1, 2, 3]);
-
-    const [observer] = FakeObserver.all;
-    expect(observer?.options.root).toBe(container.querySelector('.reader-scroll'));
-    expect(observer?.observed.size).toBe(37);
-
-    observer!.reach(4, 5);
-    expect(requested(container)).toEqual([1, 2, 3, 4, 5]);
-    expect(images(container)[3]?.getAttribute('src')).toBe('https://img.example/p4.jpg');
-    expect(observer?.observed.size).toBe(35);
-
-    observer!.reach(40);
-    expect(requested(container)).toEqual([1, 2, 3, 4, 5, 40]);
-  });
-
-  it('starts over for another issue', () => {
-    const { container, rerender } = render(<ReaderView {...props()} />);
-    FakeObserver.all[0]!.reach(4);
-    rerender(<ReaderView {...props({ slug: 'other-issue', images: pages(10).map((u) => `${u}?b`) })} />);
-    expect(FakeObserver.all[0]?.disconnected).toBe(true);
-    expect(requested(container)).toEqual([1, 2, 3]);
-    expect(FakeObserver.all[1]?.observed.size).toBe(7);
-  });
-
-  it('falls back to the browser lazy loading without an observer', () => {
-    vi.stubGlobal('IntersectionObserver', undefined);
-    const { container } = render(<ReaderView {...props({ images: pages(5) })} />);
-    expect(requested(container)).toEqual([1, 2, 3, 4, 5]);
-    expect(images(container).map((img) => img.getAttribute('loading'))).toEqual([null, null, null, 'lazy', 'lazy']);
   });
 });
 

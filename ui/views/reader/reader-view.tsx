@@ -1,13 +1,7 @@
-import { useEffect, useLayoutEffect, useRef, useState } from 'preact/hooks';
-import type { RefObject } from 'preact';
+import { useEffect, useLayoutEffect, useRef } from 'preact/hooks';
 import type { ReaderViewProps } from './reader-props';
+import { ReaderPages } from './reader-pages';
 import './reader-view.css';
-
-/** Pages requested as soon as the reader opens; the rest wait until they near the visible area. */
-export const eagerPageCount = 3;
-
-/** How far beyond the visible part of the scroll area a waiting page starts loading: one screen. */
-export const nearMargin = '100% 0px';
 
 /** One issue as a single column of page images under a toolbar. */
 export function ReaderView({ title, images, slug, onBack, onRecordRead }: ReaderViewProps) {
@@ -55,67 +49,6 @@ export function ReaderView({ title, images, slug, onBack, onRecordRead }: Reader
       <div class="reader-scroll" ref={scroller} tabIndex={0} role="region" aria-labelledby="reader-title">
         <ReaderPages key={slug} images={images} scroller={scroller} />
       </div>
-    </div>
-  );
-}
-
-interface ReaderPagesProps {
-  images: string[];
-  scroller: RefObject<HTMLDivElement>;
-}
-
-function ReaderPages({ images, scroller }: ReaderPagesProps) {
-  const canObserve = typeof IntersectionObserver === 'function';
-  // Pages past the eager ones whose block has come near the visible area, by index.
-  const [near, setNear] = useState<ReadonlySet<number>>(() => new Set());
-  const stage = useRef<HTMLDivElement>(null);
-
-  useEffect(() => {
-    const root = scroller.current;
-    if (!canObserve || !root || !stage.current) return;
-    const observer = new IntersectionObserver(
-      (entries) => {
-        const reached: number[] = [];
-        for (const entry of entries) {
-          if (!entry.isIntersecting) continue;
-          observer.unobserve(entry.target);
-          reached.push(Number(entry.target.getAttribute('data-page')) - 1);
-        }
-        if (reached.length > 0) setNear((before) => new Set([...before, ...reached]));
-      },
-      { root, rootMargin: nearMargin },
-    );
-    for (const page of stage.current.querySelectorAll('.reader-page')) {
-      if (Number(page.getAttribute('data-page')) > eagerPageCount) observer.observe(page);
-    }
-    return () => observer.disconnect();
-  }, [images, canObserve, scroller]);
-
-  return (
-    <div class="reader-stage" ref={stage}>
-      {images.map((url, index) => {
-        const number = index + 1;
-        const eager = index < eagerPageCount;
-        // Without an observer (very old engines) the browser's own lazy loading stands in. With
-        // one, the attribute stays off: an engine may count a page below the scroll area's edge
-        // as hidden and hold it back past the margin chosen here.
-        const src = eager || near.has(index) || !canObserve ? url : undefined;
-        return (
-          <div class="reader-page" key={index} data-page={number}>
-            <div class="reader-page-inner">
-              <img
-                src={src}
-                alt={`Page ${number}`}
-                decoding="async"
-                loading={!eager && !canObserve ? 'lazy' : undefined}
-              />
-            </div>
-            <div class="reader-page-foot">
-              {number} / {images.length}
-            </div>
-          </div>
-        );
-      })}
     </div>
   );
 }

@@ -1,0 +1,194 @@
+// @vitest-environment jsdom
+import { cleanup, fireEvent, render } from '@testing-library/preact';
+import { act } from 'preact/test-utils';
+import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+import type { ReaderViewProps } from '../../shell/view-props';
+import { eagerPageCount, keepMargin, nearMargin } from './reader-pages';
+import { ReaderView } from './reader-view';
+
+/**
+ * Stands in for the browser's IntersectionObserver; tests say which page blocks are inside its
+ * margin. The reader has two: one that loads pages (`near`), one that lets them go (`keep`).
+ */
+class FakeObserver {
+  static all: FakeObserver[] = [];
+  observed = new Set<Element>();
+  disconnected = false;
+  constructor(
+    readonly callback: IntersectionObserverCallback,
+    readonly options: IntersectionObserverInit = {},
+  ) {
+    FakeObserver.all.push(this);
+  }
+  observe(target: Element) {
+    this.observed.add(target);
+  }
+  unobserve(target: Element) {
+    this.observed.delete(target);
+  }
+  disconnect() {
+    this.disconnected = true;
+    this.observed.clear();
+  }
+  /** Reports the given page numbers as inside (or outside) this observer's margin. */
+  report(inside: boolean, ...pages: number[]) {
+    const entries = [...this.observed]
+      .filter((el) => pages.includes(Number(el.getAttribute('data-page'))))
+      .map((target) => ({ target, isIntersecting: inside }) as unknown as IntersectionObserverEntry);
+    act(() => this.callback(entries, this as unknown as IntersectionObserver));
+  }
+}
+
+const live = () => FakeObserver.all.filter((o) => !o.disconnected);
+const near = () => live().find((o) => o.options.rootMargin === nearMargin)!;
+const keep = () => live().find((o) => o.options.rootMargin === keepMargin)!;
+
+const pages = (n: number, tag = '') => Array.from({ length: n }, (_, i) => `https://img.example/p${i + 1}.jpg${tag}`);
+
+function props(overrides: Partial<ReaderViewProps> = {}): ReaderViewProps {
+  return {
+    title: 'Forty Winks 001',
+    images: pages(40),
+    slug: 'forty-winks-001',
+    onBack: vi.fn(),
+    onRecordRead: vi.fn(),
+    ...overrides,
+  };
+}
+
+const images = (container: Element) => [...container.querySelectorAll<HTMLImageElement>('.reader-page-inner > img')];
+const requested = (container: Element) =>
+  images(container).flatMap((img, i) => (img.getAttribute('src') ? [i + 1] : []));
+const ratios = (container: Element) => images(container).map((img) => img.style.aspectRatio || null);
+
+/** The image of page `n` arrives with the given natural size. */
+function arrive(container: Element, n: number, width = 1988, height = 3056) {
+  const img = images(container)[n - 1]!;
+  Object.defineProperty(img, 'naturalWidth', { value: width, configurable: true });
+  Object.defineProperty(img, 'naturalHeight', { value: height, configurable: true });
+  fireEvent.load(img);
+}
+
+beforeEach(() => {
+  FakeObserver.all = [];
+  vi.stubGlobal('IntersectionObserver', FakeObserver);
+});
+afterEach(() => {
+  cleanup();
+  vi.unstubAllGlobals();
+});
+
+describe('ReaderView page loading', () => {
+  it('requests the first three pages at once and each later one as it comes near', () => {
+    const { container } = render(<ReaderView {...props()} />);
+    expect(eagerPageCount).toBe(3);
+    expect(requested(container)).toEqual([1, 2, 3]);
+    expect(images(container).every((img) => img.getAttribute('loading') === null)).toBe(true);
+
+    const scroll = container.querySelector('.reader-scroll');
+    expect(near().options.root).toBe(scroll);
+    expect(keep().options.root).toBe(scroll);
+    expect(near().observed.size).toBe(40);
+    expect(keep().observed.size).toBe(40);
+
+    near().report(true, 4, 5);
+    expect(requested(container)).toEqual([1, 2, 3, 4, 5]);
+    expect(images(container)[3]?.getAttribute('src')).toBe('https://img.example/p4.jpg');
+    near().report(false, 4, 5);
+    keep().report(false, 6, 7, 8);
+    expect(requested(container)).toEqual([1, 2, 3, 4, 5]);
+
+    near().report(true, 40);
+    expect(requested(container)).toEqual([1, 2, 3, 4, 5, 40]);
+  });
+
+  it('gives the image of a page that went far away back, keeping its height, and loads it again when near', () => {
+    const { container } = render(<ReaderView {...props()} />);
+    keep().report(true, 1, 2, 3, 4, 5, 6);
+    near().report(true, 4, 5);
+    for (const n of [1, 2, 3, 4]) arrive(container, n);
+    arrive(container, 5, 1000, 1400);
+
+    // The reader scrolled on: pages 1 to 4 left the keeping distance, page 5 is still inside it.
+    keep().report(false, 1, 2, 3, 4);
+    expect(requested(container)).toEqual([5]);
+    expect(ratios(container).slice(0, 6)).toEqual([
+      '1988 / 3056',
+      '1988 / 3056',
+      '1988 / 3056',
+      '1988 / 3056',
+      '1000 / 1400',
+      'auto 1988 / 3056',
+    ]);
+    // Nothing else of the page changes.
+    expect(images(container).map((img) => img.alt)).toEqual(pages(40).map((_, i) => `Page ${i + 1}`));
+
+    // Back up: page 4 comes near again and loads, with the same box.
+    keep().report(true, 4);
+    near().report(true, 4);
+    expect(requested(container)).toEqual([4, 5]);
+    expect(images(container)[3]?.getAttribute('src')).toBe('https://img.example/p4.jpg');
+    expect(ratios(container)[3]).toBe('1988 / 3056');
+  });
+
+  it('keeps the opening pages until the reader has been near them, even when they start out far', () => {
+    const { container } = render(<ReaderView {...props()} />);
+    // A short scroll area: page 3 starts beyond the keeping distance.
+    keep().report(true, 1, 2);
+    keep().report(false, 3, 4, 5);
+    expect(requested(container)).toEqual([1, 2, 3]);
+    keep().report(true, 3);
+    keep().report(false, 1, 2, 3);
+    expect(requested(container)).toEqual([]);
+  });
+
+  it('reserves the first arrived page’s proportions for pages not seen yet, and the comic-page shape before', () => {
+    const { container } = render(<ReaderView {...props({ images: pages(5) })} />);
+    expect(ratios(container)).toEqual([null, null, null, null, null]);
+    arrive(container, 2, 1600, 2400);
+    expect(ratios(container)).toEqual([
+      'auto 1600 / 2400',
+      '1600 / 2400',
+      'auto 1600 / 2400',
+      'auto 1600 / 2400',
+      'auto 1600 / 2400',
+    ]);
+    arrive(container, 1, 1988, 3056);
+    expect(ratios(container).slice(0, 3)).toEqual(['1988 / 3056', '1600 / 2400', 'auto 1600 / 2400']);
+  });
+
+  it('never asks again for a page whose image failed, however far the reader goes', () => {
+    const { container } = render(<ReaderView {...props()} />);
+    keep().report(true, 1, 2, 3, 4);
+    near().report(true, 4);
+    fireEvent.error(images(container)[3]!);
+    keep().report(false, 1, 2, 3, 4);
+    expect(requested(container)).toEqual([4]);
+    expect(ratios(container)[3]).toBeNull();
+  });
+
+  it('gives every image back when the reader closes or opens another issue', () => {
+    const { container, rerender, unmount } = render(<ReaderView {...props()} />);
+    near().report(true, 4, 5);
+    const first = images(container);
+    expect(first.filter((img) => img.getAttribute('src'))).toHaveLength(5);
+
+    rerender(<ReaderView {...props({ slug: 'forty-winks-002', images: pages(10, '?b') })} />);
+    expect(first.every((img) => !img.hasAttribute('src'))).toBe(true);
+    expect(FakeObserver.all.filter((o) => o.disconnected)).toHaveLength(2);
+    expect(requested(container)).toEqual([1, 2, 3]);
+    expect(images(container)[0]?.getAttribute('src')).toBe('https://img.example/p1.jpg?b');
+    expect(near().observed.size).toBe(10);
+
+    const second = images(container);
+    unmount();
+    expect(second.every((img) => !img.hasAttribute('src'))).toBe(true);
+  });
+
+  it('falls back to the browser lazy loading without an observer', () => {
+    vi.stubGlobal('IntersectionObserver', undefined);
+    const { container } = render(<ReaderView {...props({ images: pages(5) })} />);
+    expect(requested(container)).toEqual([1, 2, 3, 4, 5]);
+    expect(images(container).map((img) => img.getAttribute('loading'))).toEqual([null, null, null, 'lazy', 'lazy']);
+  });
+});

@@ -1,0 +1,133 @@
+import { memo } from 'preact/compat';
+import { useCallback, useEffect, useRef, useState } from 'preact/hooks';
+import type { RefObject } from 'preact';
+import { openingWindow, pagesKept, pagesNear, type PageWindow } from './page-window';
+import { pageAspectRatio, withPageSize, type PageSizes } from './page-sizes';
+
+/** Pages requested as soon as the reader opens; the rest wait until they near the visible area. */
+export const eagerPageCount = 3;
+
+/** How far beyond the visible part of the scroll area a waiting page starts loading: one screen. */
+export const nearMargin = '100% 0px';
+
+/**
+ * How far from the visible part a page keeps its image: three screens either way. Beyond that it
+ * gives the image back (a decoded scan is tens of megabytes) and keeps its height.
+ */
+export const keepMargin = '300% 0px';
+
+interface ReaderPagesProps {
+  images: string[];
+  scroller: RefObject<HTMLDivElement>;
+}
+
+const pageIndex = (element: Element) => Number(element.getAttribute('data-page')) - 1;
+
+/** The column of page blocks; only the pages around the visible part hold their images. */
+export function ReaderPages({ images, scroller }: ReaderPagesProps) {
+  const canObserve = typeof IntersectionObserver === 'function';
+  const [pageWindow, setPageWindow] = useState<PageWindow>(() => openingWindow(eagerPageCount, images.length));
+  const [sizes, setSizes] = useState<PageSizes>(() => new Map());
+  // Pages whose image failed: they keep their address, since asking again would be a retry.
+  const failed = useRef(new Set<number>());
+  const stage = useRef<HTMLDivElement>(null);
+
+  useEffect(() => {
+    const root = scroller.current;
+    const column = stage.current;
+    if (!canObserve || !root || !column) return;
+    const near = new IntersectionObserver(
+      (entries) => {
+        const reached = entries.filter((entry) => entry.isIntersecting).map((entry) => pageIndex(entry.target));
+        if (reached.length > 0) setPageWindow((before) => pagesNear(before, reached));
+      },
+      { root, rootMargin: nearMargin },
+    );
+    const keep = new IntersectionObserver(
+      (entries) => {
+        const reports = entries.map((entry) => ({ page: pageIndex(entry.target), inside: entry.isIntersecting }));
+        setPageWindow((before) => pagesKept(before, reports, failed.current));
+      },
+      { root, rootMargin: keepMargin },
+    );
+    for (const page of column.querySelectorAll('.reader-page')) {
+      near.observe(page);
+      keep.observe(page);
+    }
+    return () => {
+      near.disconnect();
+      keep.disconnect();
+    };
+  }, [images, canObserve, scroller]);
+
+  // Leaving the reader gives every image back at once: the old column's elements live on until
+  // the script engine collects them, and their images with them.
+  useEffect(() => {
+    const column = stage.current;
+    return () => {
+      for (const img of column?.querySelectorAll('img') ?? []) img.removeAttribute('src');
+    };
+  }, []);
+
+  const onArrived = useCallback((page: number, img: HTMLImageElement) => {
+    setSizes((before) => withPageSize(before, page, { width: img.naturalWidth, height: img.naturalHeight }));
+  }, []);
+  const onFailed = useCallback((page: number) => failed.current.add(page), []);
+
+  return (
+    <div class="reader-stage" ref={stage}>
+      {images.map((url, index) => (
+        <ReaderPage
+          key={index}
+          index={index}
+          count={images.length}
+          url={url}
+          load={!canObserve || pageWindow.loaded.has(index)}
+          lazy={!canObserve && index >= eagerPageCount}
+          ratio={pageAspectRatio(sizes, index)}
+          onArrived={onArrived}
+          onFailed={onFailed}
+        />
+      ))}
+    </div>
+  );
+}
+
+interface ReaderPageProps {
+  index: number;
+  count: number;
+  url: string;
+  /** Whether the image holds its address (and so its pixels). */
+  load: boolean;
+  /** Without an observer (very old engines) the browser's own lazy loading stands in. */
+  lazy: boolean;
+  ratio: string | undefined;
+  onArrived(page: number, img: HTMLImageElement): void;
+  onFailed(page: number): void;
+}
+
+// One block per page; redrawn only when its own image or size changes, so a long issue costs
+// the same to update as a short one.
+const ReaderPage = memo(function ReaderPage({ index, count, url, load, lazy, ratio, onArrived, onFailed }: ReaderPageProps) {
+  const number = index + 1;
+  return (
+    <div class="reader-page" data-page={number}>
+      <div class="reader-page-inner">
+        <img
+          src={load ? url : undefined}
+          alt={`Page ${number}`}
+          decoding="async"
+          loading={lazy ? 'lazy' : undefined}
+          style={ratio ? { aspectRatio: ratio } : undefined}
+          onLoad={(event) => onArrived(index, event.currentTarget)}
+          onError={(event) => {
+            if (event.currentTarget.getAttribute('src')) onFailed(index);
+          }}
+        />
+      </div>
+      <div class="reader-page-foot">
+        {number} / {count}
+      </div>
+    </div>
+  );
+});
