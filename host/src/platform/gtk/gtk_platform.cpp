@@ -30,6 +30,19 @@ GdkRGBA to_gdk(Rgba color) {
   return {color.r / 255.0, color.g / 255.0, color.b / 255.0, color.a / 255.0};
 }
 
+// How the web view renders. A driven test build may be told another policy through the
+// environment, so the reading benchmark can compare them on one binary.
+WebKitHardwareAccelerationPolicy acceleration_policy(bool automation) {
+  const char *asked = automation ? g_getenv("INKVOYAGE_ACCELERATION_POLICY") : nullptr;
+  if (asked != nullptr && g_str_equal(asked, "on-demand")) {
+    return WEBKIT_HARDWARE_ACCELERATION_POLICY_ON_DEMAND;
+  }
+  if (asked != nullptr && g_str_equal(asked, "always")) {
+    return WEBKIT_HARDWARE_ACCELERATION_POLICY_ALWAYS;
+  }
+  return WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER;
+}
+
 class GtkPlatform;
 
 class GtkAppWindow final : public Window {
@@ -474,8 +487,7 @@ Result<Unit> GtkAppWindow::build(const WindowConfig &config, WebKitWebContext *c
 
   WebKitSettings *settings = webkit_settings_new();
   webkit_settings_set_enable_developer_extras(settings, FALSE);
-  webkit_settings_set_hardware_acceleration_policy(settings,
-                                                   WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
+  webkit_settings_set_hardware_acceleration_policy(settings, acceleration_policy(automation));
   webkit_settings_set_javascript_can_open_windows_automatically(settings, FALSE);
 
   GtkWidget *view = GTK_WIDGET(g_object_new(
