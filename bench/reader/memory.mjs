@@ -62,6 +62,26 @@ export function memoryOf(roots) {
   return total;
 }
 
+/**
+ * CPU seconds (user and system) used so far by `roots` and all their descendants, and by the web
+ * processes among them: what a scroll run costs, which a loaded machine slows but does not raise.
+ */
+export function cpuOf(roots) {
+  const ticks = 100; // USER_HZ on Linux
+  const total = { all: 0, web: 0 };
+  for (const root of roots) {
+    for (const pid of [root, ...descendants(root)]) {
+      const stat = read(`/proc/${pid}/stat`);
+      if (!stat) continue;
+      const fields = stat.slice(stat.lastIndexOf(')') + 2).split(' ');
+      const seconds = (Number(fields[11]) + Number(fields[12])) / ticks;
+      total.all += seconds;
+      if (isWebProcess(pid)) total.web += seconds;
+    }
+  }
+  return total;
+}
+
 /** Processes below this one whose executable is `exe`, without those whose parent is one too. */
 export function topProcesses(exe) {
   const found = descendants(process.pid).filter((pid) => {

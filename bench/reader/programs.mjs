@@ -12,14 +12,22 @@ import { topProcesses } from './memory.mjs';
 const CHROMIUM_BINARY = '/usr/lib/chromium/chromium';
 
 /**
- * Starts `name` ('app' or 'chromium') with an empty profile and waits for the shell. The result
+ * Starts `name` ('app', 'baseline' or 'chromium') with an empty profile and waits for the shell. The result
  * has `screen` (run, waitFor, element, click, type, pressEnter), `roots()` (the program's own
  * processes, whose descendants count too) and `close()`.
  */
-export async function startProgram(name, { interfaceOrigin }) {
-  if (name === 'app') {
-    const app = await launchApp();
-    return { name, screen: app, roots: () => topProcesses(binaryPath()), close: () => app.close() };
+export async function startProgram(name, { interfaceOrigin, baselineBuild }) {
+  if (name === 'app' || name === 'baseline') {
+    // The baseline is the app of another build (say, before a change), against the same site.
+    const saved = process.env.INKVOYAGE_BUILD_DIR;
+    if (name === 'baseline') process.env.INKVOYAGE_BUILD_DIR = baselineBuild;
+    try {
+      const binary = binaryPath();
+      const app = await launchApp();
+      return { name, screen: app, roots: () => topProcesses(binary), close: () => app.close() };
+    } finally {
+      process.env.INKVOYAGE_BUILD_DIR = saved;
+    }
   }
   const profileDir = mkdtempSync(join(tmpdir(), 'inkvoyage-bench-chromium-'));
   const { context, page } = await launchChromiumApp(`${interfaceOrigin}/`, profileDir);

@@ -9,14 +9,16 @@
 // Options: --sizes 20,100,200  --passes 3  --session 30 (0 skips it)  --programs app,chromium
 //          --step 200 --every 50 (px per step, ms between steps)  --idle 10000  --json FILE
 //          --policy never|on-demand|always (the app's hardware acceleration policy; default: its own)
+//          --baseline DIR (also read with the app of another build, as the program "baseline")
 import { writeFileSync } from 'node:fs';
 import { join, resolve } from 'node:path';
 import { parseArgs } from 'node:util';
 import { fixtureSite } from '../../e2e/host/fixture-site.mjs';
 import { serveDist } from '../../e2e/browser/journey-harness.mjs';
-import { memoryOf, peakSampler } from './memory.mjs';
+import { cpuOf, memoryOf, peakSampler } from './memory.mjs';
 import { OPEN_RESULT, SCROLL_RESULT, START_SCROLL, WATCH_OPEN } from './probes.mjs';
 import { startProgram } from './programs.mjs';
+import { printReport } from './report.mjs';
 
 const { values } = parseArgs({
   options: {
@@ -30,6 +32,7 @@ const { values } = parseArgs({
     idle: { type: 'string', default: '10000' },
     json: { type: 'string' },
     policy: { type: 'string' },
+    baseline: { type: 'string' },
   },
 });
 const build = resolve(values.build);
@@ -43,6 +46,8 @@ const sizes = values.sizes.split(',').map(Number);
 const passes = Number(values.passes);
 const sessionLength = Number(values.session);
 const programs = values.programs.split(',');
+const baselineBuild = values.baseline ? resolve(values.baseline) : undefined;
+if (baselineBuild && !programs.includes('baseline')) programs.splice(1, 0, 'baseline');
 const stepPx = Number(values.step);
 const everyMs = Number(values.every);
 const idleMs = Number(values.idle);
@@ -81,14 +86,17 @@ async function openIssue(screen, title) {
 
 async function scroll(program, andBack) {
   const sampler = peakSampler(program.roots);
+  const cpuBefore = cpuOf(program.roots());
   await program.screen.run(START_SCROLL, stepPx, everyMs, andBack);
   const result = await poll(program.screen, SCROLL_RESULT, 'the end of the scroll run', 30 * 60000, everyMs);
-  return { ...result, peak: sampler.stop() };
+  const cpuAfter = cpuOf(program.roots());
+  const cpu = { all: cpuAfter.all - cpuBefore.all, web: cpuAfter.web - cpuBefore.web };
+  return { ...result, peak: sampler.stop(), cpu };
 }
 
 /** One program reads one issue: open, scroll to the end and back, idle. */
 async function readOnce(name, size, site, interfaceOrigin) {
-  const program = await startProgram(name, { interfaceOrigin });
+  const program = await startProgram(name, { interfaceOrigin, baselineBuild });
   try {
     await openSeries(program.screen, 'Bench Scans');
     const open = await openIssue(program.screen, SIZE_ISSUE[size]);
@@ -107,7 +115,7 @@ async function readOnce(name, size, site, interfaceOrigin) {
 
 /** One program reads `count` issues in a row, back to the series after each. */
 async function session(name, count, interfaceOrigin) {
-  const program = await startProgram(name, { interfaceOrigin });
+  const program = await startProgram(name, { interfaceOrigin, baselineBuild });
   const after = [];
   try {
     await openSeries(program.screen, 'Bench Session');
@@ -126,16 +134,13 @@ async function session(name, count, interfaceOrigin) {
   return after;
 }
 
-const median = (xs) => {
-  const s = xs.filter((x) => Number.isFinite(x)).sort((a, b) => a - b);
-  if (s.length === 0) return NaN;
-  const mid = s.length >> 1;
-  return s.length % 2 ? s[mid] : (s[mid - 1] + s[mid]) / 2;
-};
-
 const site = await fixtureSite({ bench: true });
 const dist = await serveDist(join(build, 'dist'));
-const results = { sizes: {}, session: {} };
+const results = {
+  meta: { programs, sizes, passes, stepPx, everyMs, policy: values.policy ?? null, date: new Date().toISOString() },
+  sizes: {},
+  session: {},
+};
 try {
   for (let pass = 0; pass < passes; pass++) {
     for (const size of sizes) {
@@ -157,54 +162,4 @@ try {
   await site.stop();
 }
 if (values.json) writeFileSync(values.json, JSON.stringify(results, null, 1));
-
-// Report: medians over the passes, and the app / chromium ratio as the median of paired ratios.
-const figures = {
-  'click → reader shown (issue page fetched, parsed, drawn)': (r) => r.open.reader,
-  'click → page 1 drawn': (r) => r.open.first,
-  'click → pages 1–3 drawn': (r) => r.open.three,
-  'RSS after open (MiB)': (r) => r.afterOpen.rss,
-  'PSS after open (MiB)': (r) => r.afterOpen.pss,
-  'RSS peak (MiB)': (r) => r.run.peak.rss,
-  'PSS peak (MiB)': (r) => r.run.peak.pss,
-  'RSS at end (MiB)': (r) => r.atEnd.rss,
-  'PSS at end (MiB)': (r) => r.atEnd.pss,
-  'RSS after idle (MiB)': (r) => r.idle.rss,
-  'PSS after idle (MiB)': (r) => r.idle.pss,
-  'web process RSS at end (MiB)': (r) => r.atEnd.web,
-  'rAF gaps > 50 ms': (r) => r.run.over50,
-  'rAF gaps > 100 ms': (r) => r.run.over100,
-  'rAF gap p95 (ms)': (r) => r.run.p95,
-  'scroll schedule slip (%)': (r) => r.run.slip * 100,
-};
-const [a, b] = programs;
-const fmt = (x) => (Number.isFinite(x) ? (Math.abs(x) >= 100 ? x.toFixed(0) : x.toFixed(1)) : '–');
-console.log(`\nReading, ${passes} passes, medians; scroll ${stepPx} px every ${everyMs} ms to the end and back` +
-  (values.policy ? `; app acceleration policy ${values.policy}` : ''));
-for (const size of sizes) {
-  const runs = results.sizes[size];
-  console.log(`\n${size} pages\n\n| figure | ${programs.join(' | ')} |${b ? ` ${a} / ${b} |` : ''}`);
-  console.log(`|---|${programs.map(() => '---|').join('')}${b ? '---|' : ''}`);
-  for (const [label, pick] of Object.entries(figures)) {
-    const cells = programs.map((name) => fmt(median(runs[name].map(pick))));
-    const ratio = b ? median(runs[a].map((r, i) => pick(r) / pick(runs[b][i]))) : NaN;
-    console.log(`| ${label} | ${cells.join(' | ')} |${b ? ` ${Number.isFinite(ratio) ? ratio.toFixed(2) : '–'} |` : ''}`);
-  }
-}
-if (sizes.includes(20) && sizes.includes(200)) {
-  console.log('\n| growth 20 → 200 pages, MiB per page | web process RSS at end | all processes RSS at end |');
-  console.log('|---|---|---|');
-  for (const name of programs) {
-    const end = (size, key) => median(results.sizes[size][name].map((r) => r.atEnd[key]));
-    const per = (key) => (end(200, key) - end(20, key)) / 180;
-    console.log(`| ${name} | ${per('web').toFixed(2)} | ${per('rss').toFixed(2)} |`);
-  }
-}
-for (const [name, list] of Object.entries(results.session)) {
-  const rss = list.map((m) => m.rss);
-  const later = rss.slice(3);
-  const mean = later.reduce((x, y) => x + y, 0) / (later.length || 1);
-  const spread = later.length ? Math.max(...later.map((x) => Math.abs(x / mean - 1))) * 100 : NaN;
-  console.log(`\nsession of ${list.length} issues, ${name}: RSS after each issue (MiB) ${rss.map((x) => x.toFixed(0)).join(' ')}`);
-  console.log(`  after the third issue: mean ${mean.toFixed(0)} MiB, within ±${spread.toFixed(1)} %`);
-}
+printReport(results);
