@@ -72,6 +72,85 @@ describe('reader image loading (chromium)', () => {
     });
   }
 
+  // Page blocks as the reader lays them out: whether the image holds its address, whether it has
+  // arrived, and the block's height.
+  const blocks = (page) =>
+    page.evaluate(() =>
+      [...document.querySelectorAll('.reader-page')].map((block) => {
+        const img = block.querySelector('img');
+        return {
+          src: img.hasAttribute('src'),
+          arrived: img.complete && img.naturalWidth > 0,
+          height: block.getBoundingClientRect().height,
+        };
+      }),
+    );
+  const scrollTo = (page, top) =>
+    page.evaluate((y) => document.querySelector('.reader-scroll').scrollTo({ top: y, behavior: 'instant' }), top);
+
+  it('gives far pages back without moving anything, and loads them again on the way back', async () => {
+    // Scans a little taller than the 2 : 3 the column assumes before any page has arrived.
+    const page = await openIssue('pages=40&size=800x1260');
+    try {
+      for (const n of [1, 2, 3]) await pageLoaded(page, n);
+      await settle(page, 300);
+      const opening = await blocks(page);
+      assert.ok(Math.abs(opening[0].height - opening[39].height) < 0.5, 'pages not seen yet take the first page’s shape');
+
+      // Down the column a screen at a time, as a reader would, to page 30.
+      const viewport = await page.evaluate(() => document.querySelector('.reader-scroll').clientHeight);
+      const target = await page.evaluate(() => document.querySelectorAll('.reader-page')[29].offsetTop);
+      for (let top = 0; top < target; top += viewport) {
+        await scrollTo(page, top);
+        await settle(page, 60);
+      }
+      await scrollTo(page, target);
+      await pageLoaded(page, 30);
+      await settle(page, 300);
+      const below = await blocks(page);
+      assert.equal(await page.evaluate(() => document.querySelector('.reader-scroll').scrollTop), target, 'no jump');
+      assert.deepEqual(
+        below.map((b, i) => (b.src ? i + 1 : null)).filter(Boolean).every((n) => n >= 25 && n <= 36),
+        true,
+        `only pages around page 30 hold images: ${below.flatMap((b, i) => (b.src ? [i + 1] : []))}`,
+      );
+      assert.ok(below[29].arrived && below[30].arrived);
+      for (let i = 0; i < 40; i++) {
+        assert.ok(Math.abs(below[i].height - opening[i].height) < 0.5, `page ${i + 1} kept its height`);
+      }
+
+      // Back to the top: the first pages come again, in the same blocks.
+      server.requests.length = 0;
+      await scrollTo(page, 0);
+      for (const n of [1, 2]) await pageLoaded(page, n);
+      await settle(page, 300);
+      const back = await blocks(page);
+      assert.ok(server.requests.includes('p1-800x1260'), `page 1 asked for again: ${server.requests}`);
+      assert.ok(!back[29].src, 'page 30 gave its image back');
+      for (let i = 0; i < 40; i++) assert.ok(Math.abs(back[i].height - opening[i].height) < 0.5);
+    } finally {
+      await page.close();
+    }
+  });
+
+  it('gives every image back when the reader closes', async () => {
+    const page = await openIssue('pages=12');
+    try {
+      for (const n of [1, 2, 3]) await pageLoaded(page, n);
+      await page.evaluate(() => {
+        window.readerImages = [...document.querySelectorAll('.reader-page img')];
+      });
+      await page.click('.reader-back');
+      await page.waitForSelector('.tab-page');
+      assert.deepEqual(
+        await page.evaluate(() => window.readerImages.filter((img) => img.hasAttribute('src')).length),
+        0,
+      );
+    } finally {
+      await page.close();
+    }
+  });
+
   it('keeps the block of a page whose image fails, with its alternative text', async () => {
     const page = await openIssue('pages=3&missing=2');
     try {

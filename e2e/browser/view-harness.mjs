@@ -27,16 +27,17 @@ export async function buildHarness(dir) {
 
 const types = { '.html': 'text/html', '.js': 'text/javascript', '.css': 'text/css', '.woff2': 'font/woff2' };
 
-/** An 800 × 1200 page image that shows its number. */
-function pageSvg(name) {
-  return `<svg xmlns="http://www.w3.org/2000/svg" width="800" height="1200" viewBox="0 0 800 1200">` +
-    `<rect width="800" height="1200" fill="#334"/><text x="400" y="600" font-size="120" fill="#ccd" ` +
-    `text-anchor="middle">${name}</text></svg>`;
+/** A page image that shows its number, `width` × `height` (800 × 1200 unless given). */
+function pageSvg(name, width = 800, height = 1200) {
+  return `<svg xmlns="http://www.w3.org/2000/svg" width="${width}" height="${height}" viewBox="0 0 ${width} ${height}">` +
+    `<rect width="${width}" height="${height}" fill="#334"/><text x="${width / 2}" y="${height / 2}" font-size="120" ` +
+    `fill="#ccd" text-anchor="middle">${name}</text></svg>`;
 }
 
 /**
- * Serves `root` and, under /pages/, page images named p<N>.svg; any other name there is missing
- * (404). Every request under /pages/ is logged by name, in arrival order.
+ * Serves `root` and, under /pages/, page images named p<N>.svg (800 × 1200) or p<N>-<W>x<H>.svg;
+ * any other name there is missing (404). Every request under /pages/ is logged by name, in
+ * arrival order.
  */
 export async function serveHarness(root) {
   const requests = [];
@@ -45,12 +46,13 @@ export async function serveHarness(root) {
     const page = /^\/pages\/([^/]+)\.svg$/.exec(path);
     if (page) {
       requests.push(page[1]);
-      if (!/^p\d+$/.test(page[1])) {
+      const known = /^p\d+(?:-(\d+)x(\d+))?$/.exec(page[1]);
+      if (!known) {
         res.writeHead(404, { 'content-type': 'text/plain' }).end('missing');
         return;
       }
       res.writeHead(200, { 'content-type': 'image/svg+xml', 'cache-control': 'no-store' });
-      res.end(pageSvg(page[1]));
+      res.end(known[1] ? pageSvg(page[1], Number(known[1]), Number(known[2])) : pageSvg(page[1]));
       return;
     }
     const file = normalize(join(root, path === '/' ? 'index.html' : path));

@@ -1,5 +1,6 @@
 // The reader inside a stand-in for the shell's main area, opened through the real openTarget.
-// Query: pages=<count of page images>, missing=<page numbers whose image is absent, comma-separated>.
+// Query: pages=<count of page images>, missing=<page numbers whose image is absent, comma-separated>,
+// size=<W>x<H> (the images' size; 800x1200 unless given).
 import '../../../ui/theme/theme.css';
 import { render } from 'preact';
 import { useEffect, useState } from 'preact/hooks';
@@ -12,8 +13,9 @@ import { ReaderView } from '../../../ui/views/reader/reader-view';
 const params = new URLSearchParams(location.search);
 const count = Number(params.get('pages') ?? '40');
 const missing = new Set((params.get('missing') ?? '').split(',').filter(Boolean).map(Number));
+const size = params.get('size') ? `-${params.get('size')}` : '';
 const images = Array.from({ length: count }, (_, i) =>
-  `${location.origin}/pages/${missing.has(i + 1) ? `missing${i + 1}` : `p${i + 1}`}.svg`,
+  `${location.origin}/pages/${missing.has(i + 1) ? `missing${i + 1}` : `p${i + 1}${size}`}.svg`,
 );
 
 const store = createShellStore(initialShellState(0, 'default'));

@@ -58,7 +58,7 @@ function props(overrides: Partial<ReaderViewProps> = {}): ReaderViewProps {
 
 const images = (container: Element) => [...container.querySelectorAll<HTMLImageElement>('.reader-page-inner > img')];
 const requested = (container: Element) =>
-  images(container).flatMap((img, i) => (img.getAttribute('src') ? [i + 1] : []));
+  images(container).flatMap((img, i) => (img.hasAttribute('src') ? [i + 1] : []));
 const ratios = (container: Element) => images(container).map((img) => img.style.aspectRatio || null);
 
 /** The image of page `n` arrives with the given natural size. */

@@ -1,5 +1,5 @@
 import { memo } from 'preact/compat';
-import { useCallback, useEffect, useRef, useState } from 'preact/hooks';
+import { useCallback, useEffect, useLayoutEffect, useRef, useState } from 'preact/hooks';
 import type { RefObject } from 'preact';
 import { openingWindow, pagesKept, pagesNear, type PageWindow } from './page-window';
 import { pageAspectRatio, withPageSize, type PageSizes } from './page-sizes';
@@ -110,11 +110,20 @@ interface ReaderPageProps {
 // the same to update as a short one.
 const ReaderPage = memo(function ReaderPage({ index, count, url, load, lazy, ratio, onArrived, onFailed }: ReaderPageProps) {
   const number = index + 1;
+  const image = useRef<HTMLImageElement>(null);
+  // The address is set and taken away here rather than through a property: an emptied `src`
+  // would still be an address (a broken image showing its alternative text), not none.
+  useLayoutEffect(() => {
+    const img = image.current;
+    if (!img) return;
+    if (!load) img.removeAttribute('src');
+    else if (img.getAttribute('src') !== url) img.src = url;
+  }, [load, url]);
   return (
     <div class="reader-page" data-page={number}>
       <div class="reader-page-inner">
         <img
-          src={load ? url : undefined}
+          ref={image}
           alt={`Page ${number}`}
           decoding="async"
           loading={lazy ? 'lazy' : undefined}
