@@ -100,3 +100,27 @@ export const PAGE_STATE = `
     const img = page.querySelector('img');
     return { src: img.getAttribute('src'), height: page.getBoundingClientRect().height };
   });`;
+
+/**
+ * Fetches the page at `arguments[0]` the way the interface does (through the host's bridge in
+ * the app, with fetch in a browser) and calls back with the milliseconds it took and its length.
+ */
+export const TIME_FETCH = `
+  const [url, done] = arguments;
+  const start = performance.now();
+  const bridge = window.__INKVOYAGE__;
+  const viaBridge = async () => {
+    const rid = await bridge.invoke('http_fetch', { method: 'GET', url, headers: [], connectTimeout: 25000 });
+    const sent = await bridge.invoke('http_send', { rid });
+    let length = 0;
+    for (;;) {
+      const piece = await bridge.invoke('http_read_body', { rid: sent.rid });
+      if (piece.length <= 4) break;
+      length += piece.length;
+    }
+    return length;
+  };
+  const viaFetch = async () => (await (await fetch(url)).text()).length;
+  (bridge ? viaBridge() : viaFetch()).then(
+    (length) => done({ ms: performance.now() - start, length }),
+    (error) => done({ error: String(error) }));`;

@@ -14,6 +14,7 @@ const median = (xs) => {
 const fmt = (x) => (Number.isFinite(x) ? (Math.abs(x) >= 100 ? x.toFixed(0) : x.toFixed(1)) : '–');
 
 const FIGURES = {
+  'issue page fetch alone, as the interface makes it, ms': (r) => r.open.fetch,
   'click → reader shown (issue page fetched, parsed, drawn), ms': (r) => r.open.reader,
   'click → page 1 drawn, ms': (r) => r.open.first,
   'click → pages 1–3 drawn, ms': (r) => r.open.three,

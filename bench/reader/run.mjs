@@ -7,6 +7,7 @@
 //   xvfb-run -a -s "-screen 0 1600x1000x24" node bench/reader/run.mjs --build build/bench
 //
 // Options: --sizes 20,100,200  --passes 3  --session 30 (0 skips it)  --programs app,chromium
+//          --session-programs app (who reads the session; default: every program)
 //          --step 200 --every 50 (px per step, ms between steps)  --idle 10000  --json FILE
 //          --policy never|on-demand|always (the app's hardware acceleration policy; default: its own)
 //          --baseline DIR (also read with the app of another build, as the program "baseline")
@@ -16,7 +17,7 @@ import { parseArgs } from 'node:util';
 import { fixtureSite } from '../../e2e/host/fixture-site.mjs';
 import { serveDist } from '../../e2e/browser/journey-harness.mjs';
 import { cpuOf, memoryOf, peakSampler } from './memory.mjs';
-import { OPEN_RESULT, SCROLL_RESULT, START_SCROLL, WATCH_OPEN } from './probes.mjs';
+import { OPEN_RESULT, SCROLL_RESULT, START_SCROLL, TIME_FETCH, WATCH_OPEN } from './probes.mjs';
 import { startProgram } from './programs.mjs';
 import { printReport } from './report.mjs';
 
@@ -26,6 +27,7 @@ const { values } = parseArgs({
     sizes: { type: 'string', default: '20,100,200' },
     passes: { type: 'string', default: '3' },
     session: { type: 'string', default: '30' },
+    'session-programs': { type: 'string' },
     programs: { type: 'string', default: 'app,chromium' },
     step: { type: 'string', default: '200' },
     every: { type: 'string', default: '50' },
@@ -99,7 +101,14 @@ async function readOnce(name, size, site, interfaceOrigin) {
   const program = await startProgram(name, { interfaceOrigin, baselineBuild });
   try {
     await openSeries(program.screen, 'Bench Scans');
-    const open = await openIssue(program.screen, SIZE_ISSUE[size]);
+    // The issue page's fetch alone, as the interface makes it, to set against the opening.
+    const slug = SIZE_ISSUE[size].toLowerCase().replaceAll(' ', '-');
+    const fetched = await program.screen.session?.executeAsync(TIME_FETCH, `${site.url}${slug}/`) ??
+      (await program.screen.page.evaluate(
+        ([body, url]) => new Promise((done) => new Function(body).call(null, url, done)),
+        [TIME_FETCH, `${site.url}${slug}/`],
+      ));
+    const open = { ...(await openIssue(program.screen, SIZE_ISSUE[size])), fetch: fetched.ms };
     await sleep(2000);
     const afterOpen = memoryOf(program.roots());
     const run = await scroll(program, true);
@@ -155,7 +164,8 @@ try {
     }
   }
   if (sessionLength > 0) {
-    for (const name of programs) results.session[name] = await session(name, sessionLength, dist.origin);
+    const readers = values['session-programs']?.split(',') ?? programs;
+    for (const name of readers) results.session[name] = await session(name, sessionLength, dist.origin);
   }
 } finally {
   await dist.close();
