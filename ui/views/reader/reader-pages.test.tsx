@@ -2,7 +2,7 @@
 import { cleanup, fireEvent, render } from '@testing-library/preact';
 import { act } from 'preact/test-utils';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
-import type { ReaderViewProps } from '../../shell/view-props';
+import type { ReaderViewProps } from './reader-props';
 import { eagerPageCount, keepMargin, nearMargin } from './reader-pages';
 import { ReaderView } from './reader-view';
 
