@@ -1,73 +1,101 @@
 #!/usr/bin/env node
-// Start-up and memory of the host against Debian's chromium in --app mode on the same dist/.
-// Needs an X display (run under xvfb-run) and a test build of the host (for --bench-first-frame).
+// Start-up and memory of the app against the engine's floor (a bare WebKitGTK window with the
+// app's web view settings, bench/startup/bare_window.cpp) and against Debian's chromium in --app
+// mode on the same dist/, in one interleaved run. Needs an X display (run under xvfb-run) and the
+// benchmark build (see docs/performance.md):
 //
-//   xvfb-run -a -s "-screen 0 1600x1000x24" node bench/startup/run.mjs \
-//     --binary build/test/host/inkvoyage --dist build/test/dist [--runs 5]
+//   cmake -S . -B build/bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DINKVOYAGE_BENCH=ON \
+//         -DINKVOYAGE_CATALOGUE_URL=https://127.0.0.1:18529/
+//   cmake --build build/bench
+//   xvfb-run -a -s "-screen 0 1600x1000x24" node bench/startup/run.mjs --runs 10
 //
-// Start-up: process start until the first animation frame after the interface's module ran.
-// Memory: RSS and PSS summed over the process and all its descendants, 3 s after that frame.
+// Start-up: process start until the first animation frame after DOMContentLoaded (for the app,
+// after its module has run and drawn the shell). Memory: RSS and PSS summed over the process and
+// all its descendants, 3 s after that frame. Each round runs the three programs in a rotating
+// order; the ratios app/engine and app/chromium are taken per round and their medians printed.
 
 import { spawn } from 'node:child_process';
 import { createServer } from 'node:http';
 import { mkdtempSync, readFileSync, readdirSync, rmSync, existsSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join, resolve, extname } from 'node:path';
+import { describeFirstFrameBytes, firstFrameBytes } from './first-frame-bytes.mjs';
 
 function option(name, fallback) {
   const i = process.argv.indexOf(name);
   return i > 0 && i + 1 < process.argv.length ? process.argv[i + 1] : fallback;
 }
-const binary = resolve(option('--binary', 'build/test/host/inkvoyage'));
-const dist = resolve(option('--dist', 'build/test/dist'));
-const runs = Number(option('--runs', '5'));
+const build = resolve(option('--build', 'build/bench'));
+const binary = resolve(option('--binary', join(build, 'host/inkvoyage')));
+const bare = resolve(option('--bare', join(build, 'bench/startup/inkvoyage_bare_window')));
+const dist = resolve(option('--dist', join(build, 'dist')));
+const runs = Number(option('--runs', '10'));
 const chromiumPath = option('--chromium', '/usr/bin/chromium');
 const settleMs = 3000;
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
-const nowMs = () => Number(process.hrtime.bigint()) / 1e6; // CLOCK_MONOTONIC, like the host's
+const nowMs = () => Number(process.hrtime.bigint()) / 1e6; // CLOCK_MONOTONIC, like the programs'
 
-function descendants(root) {
+function processTable() {
   const children = new Map();
+  const names = new Map();
   for (const name of readdirSync('/proc')) {
     if (!/^\d+$/.test(name)) continue;
     try {
       const stat = readFileSync(`/proc/${name}/stat`, 'utf8');
       const ppid = Number(stat.slice(stat.lastIndexOf(')') + 2).split(' ')[1]);
+      names.set(Number(name), stat.slice(stat.indexOf('(') + 1, stat.lastIndexOf(')')));
       if (!children.has(ppid)) children.set(ppid, []);
       children.get(ppid).push(Number(name));
     } catch {
       // the process ended meanwhile
     }
   }
+  return { children, names };
+}
+
+function descendants(root, table = processTable()) {
   const all = [];
   const queue = [root];
   while (queue.length) {
     const pid = queue.shift();
     all.push(pid);
-    queue.push(...(children.get(pid) ?? []));
+    queue.push(...(table.children.get(pid) ?? []));
   }
   return all;
 }
 
+// Per process kind, so the app and the engine can be compared UI process to UI process.
+function kindOf(name) {
+  if (/WebKitWebProces/.test(name)) return 'web';
+  if (/WebKitNetworkPr/.test(name)) return 'network';
+  if (/^(inkvoyage|inkvoyage_bare_)/.test(name)) return 'ui';
+  return 'other';
+}
+
 function memoryOf(root) {
+  const table = processTable();
+  const pids = descendants(root, table);
+  const kinds = {};
   let rss = 0;
   let pss = 0;
-  const pids = descendants(root);
   for (const pid of pids) {
     try {
       const rollup = readFileSync(`/proc/${pid}/smaps_rollup`, 'utf8');
-      rss += Number(/^Rss:\s+(\d+)/m.exec(rollup)?.[1] ?? 0);
-      pss += Number(/^Pss:\s+(\d+)/m.exec(rollup)?.[1] ?? 0);
+      const r = Number(/^Rss:\s+(\d+)/m.exec(rollup)?.[1] ?? 0) / 1024;
+      const p = Number(/^Pss:\s+(\d+)/m.exec(rollup)?.[1] ?? 0) / 1024;
+      rss += r;
+      pss += p;
+      const kind = kindOf(table.names.get(pid) ?? '');
+      kinds[kind] = (kinds[kind] ?? 0) + r;
     } catch {
       // kernel threads or ended processes
     }
   }
-  return { rss: rss / 1024, pss: pss / 1024, processes: pids.length };
+  return { rss, pss, processes: pids.length, kinds };
 }
 
 function stopTree(root) {
-  const pids = descendants(root).reverse();
-  for (const pid of pids) {
+  for (const pid of descendants(root).reverse()) {
     try {
       process.kill(pid, 'SIGKILL');
     } catch {
@@ -88,18 +116,19 @@ async function waitFor(promise, ms, what) {
   }
 }
 
-async function hostRun(profile) {
-  const env = {
+function profileEnv(profile) {
+  return {
     ...process.env,
     XDG_CONFIG_HOME: join(profile, 'config'),
     XDG_CACHE_HOME: join(profile, 'cache'),
     XDG_DATA_HOME: join(profile, 'data'),
   };
+}
+
+// Runs a program that prints "first-frame <monotonic ms>" and stays open; measures and ends it.
+async function reportingRun(program, args, profile, what) {
   const start = nowMs();
-  const child = spawn(binary, ['--bench-first-frame', '--bench-stay'], {
-    env,
-    stdio: ['ignore', 'pipe', 'ignore'],
-  });
+  const child = spawn(program, args, { env: profileEnv(profile), stdio: ['ignore', 'pipe', 'ignore'] });
   const frame = new Promise((res, rej) => {
     let out = '';
     child.stdout.on('data', (chunk) => {
@@ -107,14 +136,16 @@ async function hostRun(profile) {
       const match = /first-frame ([\d.]+)/.exec(out);
       if (match) res(Number(match[1]));
     });
-    child.on('exit', (code) => rej(new Error(`host exited with ${code}`)));
+    child.on('exit', (code) => rej(new Error(`${what} exited with ${code}`)));
   });
-  const at = await waitFor(frame, 30000, 'host first frame');
-  await sleep(settleMs);
-  const memory = memoryOf(child.pid);
-  stopTree(child.pid);
-  await new Promise((r) => (child.exitCode !== null ? r() : child.on('exit', r)));
-  return { startup: at - start, ...memory };
+  try {
+    const at = await waitFor(frame, 30000, `${what} first frame`);
+    await sleep(settleMs);
+    return { startup: at - start, ...memoryOf(child.pid) };
+  } finally {
+    stopTree(child.pid);
+    await new Promise((r) => (child.exitCode !== null || child.signalCode !== null ? r() : child.on('exit', r)));
+  }
 }
 
 // Serves dist/ over loopback; the document gets one extra script that reports its first frame.
@@ -155,12 +186,14 @@ async function chromiumRun(site, profile) {
   if (process.getuid?.() === 0) args.push('--no-sandbox');
   const start = nowMs();
   const child = spawn(chromiumPath, args, { stdio: 'ignore' });
-  const at = await waitFor(frame, 30000, 'chromium first frame');
-  await sleep(settleMs);
-  const memory = memoryOf(child.pid);
-  stopTree(child.pid);
-  await new Promise((r) => (child.exitCode !== null ? r() : child.on('exit', r)));
-  return { startup: at - start, ...memory };
+  try {
+    const at = await waitFor(frame, 30000, 'chromium first frame');
+    await sleep(settleMs);
+    return { startup: at - start, ...memoryOf(child.pid) };
+  } finally {
+    stopTree(child.pid);
+    await new Promise((r) => (child.exitCode !== null || child.signalCode !== null ? r() : child.on('exit', r)));
+  }
 }
 
 const median = (values) => {
@@ -169,41 +202,72 @@ const median = (values) => {
   return sorted.length % 2 ? sorted[mid] : (sorted[mid - 1] + sorted[mid]) / 2;
 };
 
-const hostProfile = mkdtempSync(join(tmpdir(), 'inkvoyage-bench-host-'));
-const chromiumProfile = mkdtempSync(join(tmpdir(), 'inkvoyage-bench-chromium-'));
+for (const [what, file] of [['app', binary], ['bare engine window', bare], ['dist', join(dist, 'index.html')]]) {
+  if (!existsSync(file)) throw new Error(`no ${what} at ${file}: build the benchmark configuration first`);
+}
+
+const profiles = {
+  app: mkdtempSync(join(tmpdir(), 'inkvoyage-bench-app-')),
+  engine: mkdtempSync(join(tmpdir(), 'inkvoyage-bench-engine-')),
+  chromium: mkdtempSync(join(tmpdir(), 'inkvoyage-bench-chromium-')),
+};
 const site = await serveDist();
-const results = { host: [], chromium: [] };
+const programs = {
+  app: () => reportingRun(binary, ['--bench-first-frame', '--bench-stay'], profiles.app, 'app'),
+  engine: () => reportingRun(bare, [], profiles.engine, 'bare engine window'),
+  chromium: () => chromiumRun(site, profiles.chromium),
+};
+const names = Object.keys(programs);
+const results = { app: [], engine: [], chromium: [] };
 try {
   // One warm-up run each fills the profiles and the page cache; it is not counted.
-  await hostRun(hostProfile);
-  await chromiumRun(site, chromiumProfile);
+  for (const name of names) await programs[name]();
   for (let i = 0; i < runs; i++) {
-    results.host.push(await hostRun(hostProfile));
-    results.chromium.push(await chromiumRun(site, chromiumProfile));
-    console.error(`run ${i + 1}/${runs}: host ${results.host.at(-1).startup.toFixed(0)} ms, ` +
-      `chromium ${results.chromium.at(-1).startup.toFixed(0)} ms`);
+    const order = names.map((_, k) => names[(i + k) % names.length]);
+    for (const name of order) results[name].push(await programs[name]());
+    console.error(`run ${i + 1}/${runs}: ` +
+      names.map((n) => `${n} ${results[n].at(-1).startup.toFixed(0)} ms`).join(', '));
   }
 } finally {
   site.server.close();
-  rmSync(hostProfile, { recursive: true, force: true });
-  rmSync(chromiumProfile, { recursive: true, force: true });
+  for (const dir of Object.values(profiles)) rmSync(dir, { recursive: true, force: true });
 }
 
 const summary = {};
-for (const [name, list] of Object.entries(results)) {
+for (const name of names) {
+  const list = results[name];
+  const kinds = {};
+  for (const kind of ['ui', 'web', 'network', 'other']) {
+    const values = list.map((r) => r.kinds[kind] ?? 0);
+    if (values.some((v) => v > 0)) kinds[kind] = median(values);
+  }
   summary[name] = {
     startup: median(list.map((r) => r.startup)),
     rss: median(list.map((r) => r.rss)),
     pss: median(list.map((r) => r.pss)),
     processes: median(list.map((r) => r.processes)),
+    kinds,
   };
 }
-const { host, chromium } = summary;
-console.log(`| setup (median of ${runs} warm runs) | start → first frame | RSS all processes | PSS | processes |`);
+const paired = (other, key) => median(results.app.map((r, i) => r[key] / results[other][i][key]));
+const labels = {
+  app: 'app (Inkvoyage)',
+  engine: 'bare engine window (WebKitGTK 4.1)',
+  chromium: 'chromium --app',
+};
+console.log(`| median of ${runs} warm runs | start → first frame | RSS all processes | PSS | processes |`);
 console.log('|---|---|---|---|---|');
-for (const [name, s] of Object.entries(summary)) {
-  console.log(`| ${name} | ${s.startup.toFixed(0)} ms | ${s.rss.toFixed(0)} MiB | ` +
+for (const name of names) {
+  const s = summary[name];
+  console.log(`| ${labels[name]} | ${s.startup.toFixed(0)} ms | ${s.rss.toFixed(0)} MiB | ` +
     `${s.pss.toFixed(0)} MiB | ${s.processes} |`);
 }
-console.log(`| host / chromium | ${(host.startup / chromium.startup).toFixed(2)} | ` +
-  `${(host.rss / chromium.rss).toFixed(2)} | ${(host.pss / chromium.pss).toFixed(2)} | |`);
+for (const other of ['engine', 'chromium']) {
+  console.log(`| app / ${other} (paired) | ${paired(other, 'startup').toFixed(2)} | ` +
+    `${paired(other, 'rss').toFixed(2)} | ${paired(other, 'pss').toFixed(2)} | |`);
+}
+const kindText = (kinds) =>
+  Object.entries(kinds).map(([k, v]) => `${k} ${v.toFixed(0)}`).join(', ');
+console.log(`\nRSS by process (MiB): app ${kindText(summary.app.kinds)}; ` +
+  `engine ${kindText(summary.engine.kinds)}`);
+console.log(describeFirstFrameBytes(firstFrameBytes(dist)));

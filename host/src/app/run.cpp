@@ -52,15 +52,16 @@ struct Flags {
   bool bench_stay = false;
 };
 
-// Release builds take no arguments; test builds know the flags of the automated tests.
+// Release builds take no arguments; test builds know the flags of the automated tests, and
+// benchmark builds those of the benchmarks.
 Flags read_flags() {
   Flags flags;
-  if constexpr (config::test_build) {
+  if constexpr (config::bench_flags) {
     const std::vector<std::string> arguments = platform::process_arguments();
     auto has = [&arguments](const char *flag) {
       return std::find(arguments.begin(), arguments.end(), flag) != arguments.end();
     };
-    flags.automation = has("--automation");
+    flags.automation = config::test_build && has("--automation");
     flags.bench_first_frame = has("--bench-first-frame");
     flags.bench_stay = has("--bench-stay");
   }
@@ -165,7 +166,7 @@ void run() {
   std::optional<Result<app::AppContext>> created;
   const Result<Unit> threaded = app::run_on_thread_with_stack(app::context_stack_size, [&created] {
     created = app::create_context(
-        {config::dev_server, config::test_build, assets::embedded_files(), app::window_icon()});
+        {config::dev_server, config::bench_flags, assets::embedded_files(), app::window_icon()});
   });
   if (!threaded.ok()) {
     fail(threaded.error());
