@@ -5,11 +5,17 @@
 // through a script message; the program then prints "first-frame <CLOCK_MONOTONIC ms>", the line
 // the app prints with --bench-first-frame. It stays open until it is killed.
 //
+// With --serve DIR it shows DIR/index.html and serves the files beside it instead (read from disk,
+// uncompressed): the app's dist/ then runs in browser mode on the bare engine, which tells the
+// interface's share of the start-up from the host's.
+//
 // Keep the settings below in step with host/src/platform/gtk/gtk_platform.cpp.
 
 #include <cstdio>
+#include <cstring>
 #include <ctime>
 #include <string>
+#include <utility>
 
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
@@ -34,14 +40,51 @@ double monotonic_ms() {
   return static_cast<double>(now.tv_sec) * 1e3 + static_cast<double>(now.tv_nsec) / 1e6;
 }
 
-void serve_page(WebKitURISchemeRequest *request, gpointer) {
-  GInputStream *stream = g_memory_input_stream_new_from_data(page, -1, nullptr);
-  WebKitURISchemeResponse *response = webkit_uri_scheme_response_new(
-      stream, static_cast<gint64>(std::char_traits<char>::length(page)));
-  webkit_uri_scheme_response_set_content_type(response, "text/html");
+std::string served_dir; // empty: the trivial page
+
+const char *content_type(const std::string &path) {
+  static constexpr std::pair<const char *, const char *> types[] = {
+      {".html", "text/html"}, {".js", "text/javascript"}, {".css", "text/css"},
+      {".png", "image/png"},  {".svg", "image/svg+xml"},  {".woff2", "font/woff2"}};
+  for (const auto &[extension, type] : types) {
+    const std::size_t length = std::strlen(extension);
+    if (path.size() >= length && path.compare(path.size() - length, length, extension) == 0) {
+      return type;
+    }
+  }
+  return "application/octet-stream";
+}
+
+void finish(WebKitURISchemeRequest *request, GBytes *bytes, const char *type) {
+  GInputStream *stream = g_memory_input_stream_new_from_bytes(bytes);
+  WebKitURISchemeResponse *response =
+      webkit_uri_scheme_response_new(stream, static_cast<gint64>(g_bytes_get_size(bytes)));
+  webkit_uri_scheme_response_set_content_type(response, type);
   webkit_uri_scheme_request_finish_with_response(request, response);
   g_object_unref(response);
   g_object_unref(stream);
+  g_bytes_unref(bytes);
+}
+
+void serve(WebKitURISchemeRequest *request, gpointer) {
+  if (served_dir.empty()) {
+    finish(request, g_bytes_new_static(page, std::strlen(page)), "text/html");
+    return;
+  }
+  std::string path = webkit_uri_scheme_request_get_path(request);
+  if (path.empty() || path == "/") {
+    path = "/index.html";
+  }
+  gchar *contents = nullptr;
+  gsize length = 0;
+  if (path.find("..") != std::string::npos ||
+      !g_file_get_contents((served_dir + path).c_str(), &contents, &length, nullptr)) {
+    GError *error = g_error_new_literal(G_IO_ERROR, G_IO_ERROR_NOT_FOUND, "not found");
+    webkit_uri_scheme_request_finish_error(request, error);
+    g_error_free(error);
+    return;
+  }
+  finish(request, g_bytes_new_take(contents, length), content_type(path));
 }
 
 void on_report(WebKitUserContentManager *, gpointer, gpointer) {
@@ -53,6 +96,9 @@ void on_report(WebKitUserContentManager *, gpointer, gpointer) {
 
 int main(int argc, char **argv) {
   gtk_init(&argc, &argv);
+  if (argc == 3 && std::strcmp(argv[1], "--serve") == 0) {
+    served_dir = argv[2];
+  }
 
   const std::string data = std::string(g_get_user_data_dir()) + "/inkvoyage-bench-bare";
   const std::string cache = std::string(g_get_user_cache_dir()) + "/inkvoyage-bench-bare";
@@ -61,7 +107,7 @@ int main(int argc, char **argv) {
   WebKitWebContext *context = webkit_web_context_new_with_website_data_manager(manager);
   g_object_unref(manager);
   webkit_web_context_set_cache_model(context, WEBKIT_CACHE_MODEL_DOCUMENT_BROWSER);
-  webkit_web_context_register_uri_scheme(context, "bench", serve_page, nullptr, nullptr);
+  webkit_web_context_register_uri_scheme(context, "bench", serve, nullptr, nullptr);
 
   WebKitUserContentManager *content = webkit_user_content_manager_new();
   WebKitUserScript *script =

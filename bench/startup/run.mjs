@@ -13,6 +13,8 @@
 // after its module has run and drawn the shell). Memory: RSS and PSS summed over the process and
 // all its descendants, 3 s after that frame. Each round runs the three programs in a rotating
 // order; the ratios app/engine and app/chromium are taken per round and their medians printed.
+// --breakdown adds a fourth program: the bare engine window showing the same dist/ in browser mode
+// (bare_window --serve), which parts the app's own cost into the interface's and the host's.
 
 import { spawn } from 'node:child_process';
 import { createServer } from 'node:http';
@@ -31,6 +33,7 @@ const bare = resolve(option('--bare', join(build, 'bench/startup/inkvoyage_bare_
 const dist = resolve(option('--dist', join(build, 'dist')));
 const runs = Number(option('--runs', '10'));
 const chromiumPath = option('--chromium', '/usr/bin/chromium');
+const breakdown = process.argv.includes('--breakdown');
 const settleMs = 3000;
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 const nowMs = () => Number(process.hrtime.bigint()) / 1e6; // CLOCK_MONOTONIC, like the programs'
@@ -210,6 +213,7 @@ const profiles = {
   app: mkdtempSync(join(tmpdir(), 'inkvoyage-bench-app-')),
   engine: mkdtempSync(join(tmpdir(), 'inkvoyage-bench-engine-')),
   chromium: mkdtempSync(join(tmpdir(), 'inkvoyage-bench-chromium-')),
+  interface: mkdtempSync(join(tmpdir(), 'inkvoyage-bench-interface-')),
 };
 const site = await serveDist();
 const programs = {
@@ -217,8 +221,11 @@ const programs = {
   engine: () => reportingRun(bare, [], profiles.engine, 'bare engine window'),
   chromium: () => chromiumRun(site, profiles.chromium),
 };
+if (breakdown) {
+  programs.interface = () => reportingRun(bare, ['--serve', dist], profiles.interface, 'engine + interface');
+}
 const names = Object.keys(programs);
-const results = { app: [], engine: [], chromium: [] };
+const results = Object.fromEntries(names.map((name) => [name, []]));
 try {
   // One warm-up run each fills the profiles and the page cache; it is not counted.
   for (const name of names) await programs[name]();
@@ -254,6 +261,7 @@ const labels = {
   app: 'app (Inkvoyage)',
   engine: 'bare engine window (WebKitGTK 4.1)',
   chromium: 'chromium --app',
+  interface: 'bare engine window + dist/ (browser mode)',
 };
 console.log(`| median of ${runs} warm runs | start → first frame | RSS all processes | PSS | processes |`);
 console.log('|---|---|---|---|---|');
@@ -262,12 +270,12 @@ for (const name of names) {
   console.log(`| ${labels[name]} | ${s.startup.toFixed(0)} ms | ${s.rss.toFixed(0)} MiB | ` +
     `${s.pss.toFixed(0)} MiB | ${s.processes} |`);
 }
-for (const other of ['engine', 'chromium']) {
+for (const other of names.filter((name) => name !== 'app')) {
   console.log(`| app / ${other} (paired) | ${paired(other, 'startup').toFixed(2)} | ` +
     `${paired(other, 'rss').toFixed(2)} | ${paired(other, 'pss').toFixed(2)} | |`);
 }
 const kindText = (kinds) =>
   Object.entries(kinds).map(([k, v]) => `${k} ${v.toFixed(0)}`).join(', ');
-console.log(`\nRSS by process (MiB): app ${kindText(summary.app.kinds)}; ` +
-  `engine ${kindText(summary.engine.kinds)}`);
+console.log(`\nRSS by process (MiB): ` +
+  names.filter((n) => n !== 'chromium').map((n) => `${n} ${kindText(summary[n].kinds)}`).join('; '));
 console.log(describeFirstFrameBytes(firstFrameBytes(dist)));
