@@ -17,6 +17,8 @@ export default defineConfig({
     },
   },
   server: { port: 1420, strictPort: true, host: '127.0.0.1' },
+  // The page parser runs in a module worker (ui/site/page-parser.ts).
+  worker: { format: 'es' },
   build: {
     outDir: process.env.INKVOYAGE_DIST_DIR ?? resolve(__dirname, 'dist'),
     emptyOutDir: true,

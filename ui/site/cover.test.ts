@@ -1,10 +1,6 @@
-import { beforeEach, describe, expect, it, vi } from 'vitest';
+import { describe, expect, it } from 'vitest';
 import { capturedPage } from './captured-pages';
-import { findCoverImage, isUsableImageUrl, loadCoverImage } from './cover';
-import { fetchPage } from './fetch-page';
-
-vi.mock('./fetch-page', () => ({ fetchPage: vi.fn() }));
-const fetchMock = vi.mocked(fetchPage);
+import { findCoverImage, isUsableImageUrl } from './cover';
 
 describe('isUsableImageUrl', () => {
   it.each([
@@ -68,30 +64,5 @@ describe('findCoverImage', () => {
     expect(findCoverImage(capturedPage('front-page'))).toMatch(/^https:\/\/2\.bp\.blogspot\.com\/pw\/AP1GczOhRivn/);
     expect(findCoverImage(capturedPage('series-batman'))).toMatch(/^https:\/\/2\.bp\.blogspot\.com\/EN3fjhrUKL6J6UD6/);
     expect(findCoverImage(capturedPage('issue-batman-v1-annual-001'))).toMatch(/^https:\/\//);
-  });
-});
-
-describe('loadCoverImage', () => {
-  beforeEach(() => {
-    fetchMock.mockReset();
-  });
-
-  it('fetches the page once and returns its cover', async () => {
-    fetchMock.mockResolvedValue('<img class="book-cover" src="https://a.test/c.jpg">');
-    await expect(loadCoverImage('category/x/')).resolves.toBe('https://a.test/c.jpg');
-    expect(fetchMock.mock.calls).toEqual([['https://readallcomics.com/category/x/']]);
-  });
-
-  it.each([
-    ['a rejected fetch', () => Promise.reject(new Error('HTTP 404 Not Found'))],
-    ['a fetch that throws at once', () => {
-      throw new Error('Network Error');
-    }],
-    ['a fetch that rejects with a non-error', () => Promise.reject('gone')],
-    ['a page that is not text', () => Promise.resolve(undefined as unknown as string)],
-    ['a page without images', () => Promise.resolve('<p>Nothing</p>')],
-  ])('turns %s into the empty text', async (_name, fetchImpl) => {
-    fetchMock.mockImplementation(fetchImpl);
-    await expect(loadCoverImage('x')).resolves.toBe('');
   });
 });

@@ -1,6 +1,4 @@
 // Picking the one image that best stands for a page: its cover.
-import { catalogueBaseUrl } from '../config';
-import { fetchPage } from './fetch-page';
 import { attributeValue, parseHtml, queryAll } from './html';
 import { lowerCase } from './text';
 import { absoluteImageUrl } from './url';
@@ -49,13 +47,4 @@ export function findCoverImage(html: string): string {
   // The first usable image is most often the site's own banner, so the second is preferred.
   const chosen = usable[1] ?? usable[0];
   return chosen === undefined ? '' : absoluteImageUrl(chosen);
-}
-
-/** The cover of any page, or the empty text on any failure: the caller shows no cover then. */
-export async function loadCoverImage(slug: string): Promise<string> {
-  try {
-    return findCoverImage(await fetchPage(catalogueBaseUrl + slug));
-  } catch {
-    return '';
-  }
 }

@@ -1,27 +1,14 @@
-// The catalogue site client: page fetching, site addressing and the page parsers.
+// The catalogue site client as the screens use it: the loaders, site addressing and the genre
+// splitter. The page parsers are imported from their own modules; only the parse worker needs them.
 export { fetchPage } from './fetch-page';
-export { absoluteImageUrl, slugFromUrl } from './url';
+export { absoluteImageUrl, searchUrl, slugFromUrl } from './url';
+export { splitGenres } from './genres';
 export {
-  loadLatestCatalogue,
-  parseLatestCatalogue,
-  parseSearchResults,
-  searchCatalogue,
-  searchUrl,
-  stripLabel,
-} from './listing';
-export {
-  loadPageContent,
-  parseIssueLinks,
-  parseSeriesDetail,
-  parseSeriesPage,
-  splitGenres,
-} from './series';
-export { findParentSeries, loadIssueImages, parseIssueImages, resolveParentSeries } from './issue';
-export {
-  findCoverImage,
-  imageDenyList,
-  isUsableImageUrl,
   loadCoverImage,
-  preferredCoverHosts,
-} from './cover';
+  loadIssueImages,
+  loadLatestCatalogue,
+  loadPageContent,
+  resolveParentSeries,
+  searchCatalogue,
+} from './loaders';
 export type { CatalogueRow, IssueLink, PageContent, SearchHit, SeriesDetail, SeriesRef } from './types';

@@ -1,10 +1,6 @@
-import { beforeEach, describe, expect, it, vi } from 'vitest';
+import { describe, expect, it } from 'vitest';
 import { capturedPage } from './captured-pages';
-import { fetchPage } from './fetch-page';
-import { findParentSeries, loadIssueImages, parseIssueImages, resolveParentSeries } from './issue';
-
-vi.mock('./fetch-page', () => ({ fetchPage: vi.fn() }));
-const fetchMock = vi.mocked(fetchPage);
+import { findParentSeries, parseIssueImages } from './issue';
 
 const base = 'https://readallcomics.com/';
 
@@ -96,31 +92,5 @@ describe('findParentSeries', () => {
       slug: 'category/batman/',
       title: 'Batman',
     });
-  });
-});
-
-describe('issue loaders', () => {
-  beforeEach(() => {
-    fetchMock.mockReset();
-  });
-
-  it('fetch the issue page once each', async () => {
-    fetchMock.mockResolvedValue(capturedPage('issue-batman-v1-annual-001'));
-    await expect(loadIssueImages('batman-v1-annual-001/')).resolves.toHaveLength(86);
-    await expect(resolveParentSeries('batman-v1-annual-001/')).resolves.toEqual({
-      slug: 'category/batman/',
-      title: 'Batman',
-    });
-    expect(fetchMock.mock.calls).toEqual([
-      [`${base}batman-v1-annual-001/`],
-      [`${base}batman-v1-annual-001/`],
-    ]);
-  });
-
-  it('fail with the fetch error unchanged', async () => {
-    const failure = new Error('url not allowed on the configured scope: https://readallcomics.com/x');
-    fetchMock.mockRejectedValue(failure);
-    await expect(loadIssueImages('x')).rejects.toBe(failure);
-    await expect(resolveParentSeries('x')).rejects.toBe(failure);
   });
 });

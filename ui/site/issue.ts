@@ -1,6 +1,4 @@
 // Issue pages: the page images, and the series the issue most likely belongs to.
-import { catalogueBaseUrl } from '../config';
-import { fetchPage } from './fetch-page';
 import { attributeValue, elementText, parseHtml, queryAll } from './html';
 import { normaliseText } from './text';
 import type { SeriesRef } from './types';
@@ -34,14 +32,4 @@ export function findParentSeries(html: string): SeriesRef | null {
     if (best === null || score > best.score) best = { slug, title, score };
   }
   return best && { slug: best.slug, title: best.title };
-}
-
-/** Fetches an issue page and yields its page images. */
-export async function loadIssueImages(slug: string): Promise<string[]> {
-  return parseIssueImages(await fetchPage(catalogueBaseUrl + slug));
-}
-
-/** Fetches an issue page and yields its most likely series, or null. */
-export async function resolveParentSeries(slug: string): Promise<SeriesRef | null> {
-  return findParentSeries(await fetchPage(catalogueBaseUrl + slug));
 }

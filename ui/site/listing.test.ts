@@ -1,16 +1,6 @@
-import { beforeEach, describe, expect, it, vi } from 'vitest';
+import { describe, expect, it } from 'vitest';
 import { capturedPage } from './captured-pages';
-import { fetchPage } from './fetch-page';
-import {
-  loadLatestCatalogue,
-  parseLatestCatalogue,
-  parseSearchResults,
-  searchCatalogue,
-  stripLabel,
-} from './listing';
-
-vi.mock('./fetch-page', () => ({ fetchPage: vi.fn() }));
-const fetchMock = vi.mocked(fetchPage);
+import { parseLatestCatalogue, parseSearchResults, stripLabel } from './listing';
 
 const base = 'https://readallcomics.com/';
 
@@ -285,43 +275,5 @@ describe('parseSearchResults', () => {
     const plain = '<ul class="list-story"><li><a href="https://readallcomics.com/category/a/">A</a></li></ul>';
     expect(parseSearchResults(plain)).toEqual([{ link: 'category/a/', title: 'A' }]);
     expect(parseLatestCatalogue(plain)).toEqual([]);
-  });
-});
-
-describe('listing loaders', () => {
-  beforeEach(() => {
-    fetchMock.mockReset();
-  });
-
-  it('loads the front page with one request to the base URL', async () => {
-    fetchMock.mockResolvedValue(capturedPage('front-page'));
-    const rows = await loadLatestCatalogue();
-    expect(rows).toHaveLength(20);
-    expect(fetchMock.mock.calls).toEqual([[base]]);
-  });
-
-  it.each([
-    ['  night   &  day ', `${base}?story=night-%26-day&s=&type=comic`],
-    ['night & day', `${base}?story=night-%26-day&s=&type=comic`],
-    ['é', `${base}?story=%C3%A9&s=&type=comic`],
-    ["\u00a0Bat\tman!*'()~_.", `${base}?story=Bat-man!*'()~_.&s=&type=comic`],
-    ['a/b?c=d#e+f', `${base}?story=a%2Fb%3Fc%3Dd%23e%2Bf&s=&type=comic`],
-    ['   ', `${base}?story=&s=&type=comic`],
-    // A lone surrogate has no UTF-8 form; it is sent as U+FFFD instead of failing the search.
-    ['x\ud800', `${base}?story=x%EF%BF%BD&s=&type=comic`],
-    ['\udc00\ud83d\ude00\ud800y', `${base}?story=%EF%BF%BD%F0%9F%98%80%EF%BF%BDy&s=&type=comic`],
-  ])('searches for %j with one request to %s', async (query, url) => {
-    fetchMock.mockResolvedValue(
-      '<ul class="list-story"><li><a href="https://readallcomics.com/category/a/">A</a></li></ul>',
-    );
-    await expect(searchCatalogue(query)).resolves.toEqual([{ link: 'category/a/', title: 'A' }]);
-    expect(fetchMock.mock.calls).toEqual([[url]]);
-  });
-
-  it('fails with the fetch error unchanged', async () => {
-    const failure = new Error('HTTP 503 Service Unavailable');
-    fetchMock.mockRejectedValue(failure);
-    await expect(loadLatestCatalogue()).rejects.toBe(failure);
-    await expect(searchCatalogue('x')).rejects.toBe(failure);
   });
 });

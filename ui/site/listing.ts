@@ -1,9 +1,8 @@
 // The two listing pages: the front page's latest series and the search results.
 import { isTag } from 'domhandler';
 import { catalogueBaseUrl } from '../config';
-import { fetchPage } from './fetch-page';
 import { attributeValue, elementText, parseHtml, queryAll, queryFirst, type HtmlElement } from './html';
-import { collapseText, lowerCase, replaceWhitespaceRuns, skipWhitespace, trimText } from './text';
+import { collapseText, lowerCase, skipWhitespace, trimText } from './text';
 import type { CatalogueRow, SearchHit } from './types';
 import { absoluteImageUrl, slugFromUrl } from './url';
 
@@ -101,43 +100,4 @@ export function parseSearchResults(html: string): SearchHit[] {
     hits.push({ link: slug, title });
   }
   return hits;
-}
-
-/** Fetches the front page and yields its rows. */
-export async function loadLatestCatalogue(): Promise<CatalogueRow[]> {
-  return parseLatestCatalogue(await fetchPage(catalogueBaseUrl));
-}
-
-// A lone surrogate has no UTF-8 form (encodeURIComponent would throw on it); it is searched for as
-// U+FFFD, as any text encoder writes it.
-function wellFormed(text: string): string {
-  let out = '';
-  for (let i = 0; i < text.length; i++) {
-    const code = text.charCodeAt(i);
-    if (code >= 0xd800 && code <= 0xdbff) {
-      const next = text.charCodeAt(i + 1);
-      if (next >= 0xdc00 && next <= 0xdfff) {
-        out += text[i]! + text[i + 1]!;
-        i++;
-        continue;
-      }
-      out += '\ufffd';
-    } else if (code >= 0xdc00 && code <= 0xdfff) {
-      out += '\ufffd';
-    } else {
-      out += text[i]!;
-    }
-  }
-  return out;
-}
-
-/** The search page's URL for a query typed by the user. */
-export function searchUrl(query: string): string {
-  const story = replaceWhitespaceRuns(trimText(query), '-');
-  return `${catalogueBaseUrl}?story=${encodeURIComponent(wellFormed(story))}&s=&type=comic`;
-}
-
-/** Fetches the search results for a query and yields its hits. */
-export async function searchCatalogue(query: string): Promise<SearchHit[]> {
-  return parseSearchResults(await fetchPage(searchUrl(query)));
 }

@@ -5,7 +5,8 @@ import { capturedPage, type CapturedPage } from './captured-pages';
 import { findCoverImage, isUsableImageUrl } from './cover';
 import { findParentSeries, parseIssueImages } from './issue';
 import { parseLatestCatalogue, parseSearchResults, stripLabel } from './listing';
-import { parseIssueLinks, parseSeriesPage, splitGenres } from './series';
+import { splitGenres } from './genres';
+import { parseIssueLinks, parseSeriesPage } from './series';
 
 function random(seed: number): () => number {
   let state = seed >>> 0;

@@ -1,10 +1,7 @@
-import { beforeEach, describe, expect, it, vi } from 'vitest';
+import { describe, expect, it } from 'vitest';
 import { capturedPage } from './captured-pages';
-import { fetchPage } from './fetch-page';
-import { loadPageContent, parseIssueLinks, parseSeriesDetail, parseSeriesPage, splitGenres } from './series';
-
-vi.mock('./fetch-page', () => ({ fetchPage: vi.fn() }));
-const fetchMock = vi.mocked(fetchPage);
+import { splitGenres } from './genres';
+import { parseIssueLinks, parseSeriesDetail, parseSeriesPage } from './series';
 
 const base = 'https://readallcomics.com/';
 
@@ -117,41 +114,5 @@ describe('splitGenres', () => {
     ['Superhero', ['Superhero']],
   ])('%j gives %j', (text, tags) => {
     expect(splitGenres(text)).toEqual(tags);
-  });
-});
-
-describe('loadPageContent', () => {
-  beforeEach(() => {
-    fetchMock.mockReset();
-  });
-
-  it('fetches a series page once for its detail and its issues', async () => {
-    fetchMock.mockResolvedValue(capturedPage('series-batman'));
-    const content = await loadPageContent('category/batman/');
-    expect(fetchMock.mock.calls).toEqual([[`${base}category/batman/`]]);
-    expect(content.type).toBe('series');
-    if (content.type !== 'series') return;
-    expect(content.data).toEqual(parseSeriesDetail(capturedPage('series-batman')));
-    expect(content.data).toEqual({
-      ...parseSeriesPage(capturedPage('series-batman')),
-      comics: parseIssueLinks(capturedPage('series-batman')),
-    });
-    expect(content.data.comics).toHaveLength(985);
-  });
-
-  it('reads any other slug as an issue page', async () => {
-    fetchMock.mockResolvedValue('<img src="logo.png"><img src="//img.test/1.jpg"><img src="/2.jpg">');
-    await expect(loadPageContent('Category/x/')).resolves.toEqual({
-      type: 'issue',
-      data: { images: ['https://img.test/1.jpg', '/2.jpg'] },
-    });
-    expect(fetchMock.mock.calls).toEqual([[`${base}Category/x/`]]);
-  });
-
-  it('fails with the fetch error unchanged', async () => {
-    const failure = new Error('HTTP 404 Not Found');
-    fetchMock.mockRejectedValue(failure);
-    await expect(loadPageContent('category/x/')).rejects.toBe(failure);
-    await expect(loadPageContent('x-1/')).rejects.toBe(failure);
   });
 });

@@ -1,6 +1,5 @@
-// Series pages: heading, body text, genre line, cover and issue list; and what any slug leads to.
+// Series pages: heading, body text, genre line, cover and issue list.
 import { catalogueBaseUrl } from '../config';
-import { fetchPage } from './fetch-page';
 import {
   attributeValue,
   elementText,
@@ -9,9 +8,8 @@ import {
   queryFirst,
   type HtmlDocument,
 } from './html';
-import { loadIssueImages } from './issue';
 import { trimText } from './text';
-import type { IssueLink, PageContent, SeriesDetail } from './types';
+import type { IssueLink, SeriesDetail } from './types';
 import { absoluteImageUrl } from './url';
 
 export type SeriesFields = Omit<SeriesDetail, 'comics'>;
@@ -79,20 +77,4 @@ export function parseIssueLinks(html: string): IssueLink[] {
 export function parseSeriesDetail(html: string): SeriesDetail {
   const document = parseHtml(html);
   return { ...seriesFields(document), comics: issueLinks(document) };
-}
-
-/** The tags of a comma-separated genre line, in order, blanks dropped, repeats kept. */
-export function splitGenres(text: string): string[] {
-  return text
-    .split(',')
-    .map(trimText)
-    .filter((tag) => tag !== '');
-}
-
-/** A series page as its detail, or an issue page as its images. */
-export async function loadPageContent(slug: string): Promise<PageContent> {
-  if (!slug.startsWith('category/')) {
-    return { type: 'issue', data: { images: await loadIssueImages(slug) } };
-  }
-  return { type: 'series', data: parseSeriesDetail(await fetchPage(catalogueBaseUrl + slug)) };
 }

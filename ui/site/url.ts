@@ -1,5 +1,6 @@
 // Site addressing: a page's URL is the catalogue's base URL immediately followed by its slug.
 import { catalogueBaseUrl } from '../config';
+import { replaceWhitespaceRuns, trimText } from './text';
 
 // String.prototype.trim removes exactly the site client's whitespace set (the Unicode space
 // separators, tab, line feed, vertical tab, form feed, carriage return, U+2028, U+2029 and the
@@ -25,4 +26,33 @@ export function slugFromUrl(url: string): string {
   while (start < end && value[start] === '/') start++;
   while (end > start && value[end - 1] === '/') end--;
   return value.slice(start, end);
+}
+
+// A lone surrogate has no UTF-8 form (encodeURIComponent would throw on it); it is searched for as
+// U+FFFD, as any text encoder writes it.
+function wellFormed(text: string): string {
+  let out = '';
+  for (let i = 0; i < text.length; i++) {
+    const code = text.charCodeAt(i);
+    if (code >= 0xd800 && code <= 0xdbff) {
+      const next = text.charCodeAt(i + 1);
+      if (next >= 0xdc00 && next <= 0xdfff) {
+        out += text[i]! + text[i + 1]!;
+        i++;
+        continue;
+      }
+      out += '\ufffd';
+    } else if (code >= 0xdc00 && code <= 0xdfff) {
+      out += '\ufffd';
+    } else {
+      out += text[i]!;
+    }
+  }
+  return out;
+}
+
+/** The search page's URL for a query typed by the user. */
+export function searchUrl(query: string): string {
+  const story = replaceWhitespaceRuns(trimText(query), '-');
+  return `${catalogueBaseUrl}?story=${encodeURIComponent(wellFormed(story))}&s=&type=comic`;
 }

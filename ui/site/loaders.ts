@@ -1,0 +1,49 @@
+// The site client's loaders: each fetches one page, once, and has it parsed off the main thread.
+// A fetch failure comes back unchanged; a page the parser cannot read fails with its own message.
+import { catalogueBaseUrl } from '../config';
+import { fetchPage } from './fetch-page';
+import { parsePage, prepareParser } from './page-parser';
+import type { ParseJobName, ParseJobResult } from './parse-protocol';
+import type { CatalogueRow, PageContent, SearchHit, SeriesRef } from './types';
+import { searchUrl } from './url';
+
+async function load<J extends ParseJobName>(url: string, job: J): Promise<ParseJobResult<J>> {
+  // The parser loads while the page is on its way.
+  prepareParser();
+  return parsePage(job, await fetchPage(url));
+}
+
+/** The front page's rows. */
+export function loadLatestCatalogue(): Promise<CatalogueRow[]> {
+  return load(catalogueBaseUrl, 'latestCatalogue');
+}
+
+/** The search results for a query typed by the user. */
+export function searchCatalogue(query: string): Promise<SearchHit[]> {
+  return load(searchUrl(query), 'searchResults');
+}
+
+/** An issue page's page images. */
+export function loadIssueImages(slug: string): Promise<string[]> {
+  return load(catalogueBaseUrl + slug, 'issueImages');
+}
+
+/** A series page as its detail, or an issue page as its images. */
+export async function loadPageContent(slug: string): Promise<PageContent> {
+  if (!slug.startsWith('category/')) return { type: 'issue', data: { images: await loadIssueImages(slug) } };
+  return { type: 'series', data: await load(catalogueBaseUrl + slug, 'seriesDetail') };
+}
+
+/** The series an issue page most likely belongs to, or null. */
+export function resolveParentSeries(slug: string): Promise<SeriesRef | null> {
+  return load(catalogueBaseUrl + slug, 'parentSeries');
+}
+
+/** The cover of any page, or the empty text on any failure: the caller shows no cover then. */
+export async function loadCoverImage(slug: string): Promise<string> {
+  try {
+    return await load(catalogueBaseUrl + slug, 'coverImage');
+  } catch {
+    return '';
+  }
+}

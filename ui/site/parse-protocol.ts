@@ -1,0 +1,17 @@
+// What the loaders and the parse worker say to each other. Types only: importing this module
+// costs nothing at run time.
+import type { parseJobs } from './parse-jobs';
+
+export type ParseJobs = typeof parseJobs;
+export type ParseJobName = keyof ParseJobs;
+export type ParseJobResult<J extends ParseJobName> = ReturnType<ParseJobs[J]>;
+
+/** One page to parse with one of the parsers. */
+export interface ParseRequest {
+  id: number;
+  job: ParseJobName;
+  html: string;
+}
+
+/** The parser's plain result, or the message of what went wrong. */
+export type ParseReply = { id: number; ok: true; value: unknown } | { id: number; ok: false; error: string };
