@@ -105,7 +105,9 @@ async function openSeriesView(layoutAllRows = false): Promise<number> {
       ),
   } as unknown as ShellServices;
   await openTarget(store, services, 'category/batman/', 'Batman');
+  // The view draws its rows a slice per frame; the time runs until the last slice is painted.
   await nextPaint();
+  while (rowsShown() < issueCount) await nextPaint();
   const took = performance.now() - arrived;
   if (rowsShown() !== issueCount) throw new Error(`series view shows ${rowsShown()} rows`);
   return took;

@@ -1,5 +1,5 @@
 // @vitest-environment jsdom
-import { cleanup, fireEvent, render, screen } from '@testing-library/preact';
+import { cleanup, fireEvent, render, screen, waitFor } from '@testing-library/preact';
 import { useEffect, useState } from 'preact/hooks';
 import { afterEach, describe, expect, it, vi } from 'vitest';
 import { toggleFavourite } from '../../library/favourites';
@@ -117,6 +117,28 @@ describe('SeriesView issue list', () => {
     fireEvent.click(rows(container)[0]!);
     expect(first.onOpenIssue).not.toHaveBeenCalled();
     expect(second.onOpenIssue).toHaveBeenCalledWith('batman-017', 'Batman #17', expect.objectContaining({ title: 'Renamed' }));
+  });
+});
+
+describe('SeriesView long issue lists', () => {
+  const long: SeriesDetail = {
+    ...batman,
+    comics: Array.from({ length: 250 }, (_, i) => ({ link: `batman-${i + 1}`, title: `Batman #${i + 1}` })),
+  };
+
+  it('draws a first screenful with the view, then the rest a slice per frame, in order', async () => {
+    const p = props({ data: long });
+    const { container } = render(<SeriesView {...p} />);
+    const first = rows(container).length;
+    expect(first).toBeGreaterThanOrEqual(40);
+    expect(first).toBeLessThan(250);
+    expect(container.querySelector('.series-kicker')?.textContent).toBe('250 issues');
+    await waitFor(() => expect(rows(container)).toHaveLength(250));
+    expect(rows(container).map((row) => row.querySelector('.issue-card-num')?.textContent)).toEqual(
+      long.comics.map((_, i) => String(i + 1)),
+    );
+    fireEvent.click(rows(container)[249]!);
+    expect(p.onOpenIssue).toHaveBeenCalledWith('batman-250', 'Batman #250', expect.objectContaining({ slug: p.slug }));
   });
 });
 

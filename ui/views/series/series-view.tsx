@@ -1,5 +1,5 @@
 import { memo } from 'preact/compat';
-import { useLayoutEffect, useRef } from 'preact/hooks';
+import { useEffect, useLayoutEffect, useRef, useState } from 'preact/hooks';
 import type { FavouriteEntry } from '../../library/types';
 import type { SeriesContext, SeriesViewProps } from './series-props';
 import { splitGenres } from '../../site';
@@ -26,8 +26,13 @@ export function SeriesView(props: SeriesViewProps) {
     current.onOpenIssue(issue.link, issue.title, context);
   }).current;
 
+  // A new view starts at the top by itself; only a view kept for another series is moved there
+  // (setting the position on every opening would force a layout of the whole list at once).
   const scroller = useRef<HTMLDivElement>(null);
+  const shownSlug = useRef(slug);
   useLayoutEffect(() => {
+    if (shownSlug.current === slug) return;
+    shownSlug.current = slug;
     if (scroller.current) scroller.current.scrollTop = 0;
   }, [slug]);
 
@@ -84,9 +89,36 @@ interface IssueListProps {
   onOpen(issue: IssueLink): void;
 }
 
-// A series can list about a thousand issues, all drawn at once: each row is plain markup, and one
-// listener on the list finds the pressed row by its index.
+/** Rows drawn with the view: more than the tallest window shows. */
+const firstRows = 60;
+/** Rows added with each later frame. */
+const rowsPerFrame = 100;
+
+const nextFrame = (task: () => void): (() => void) => {
+  if (typeof requestAnimationFrame !== 'function') {
+    const timer = setTimeout(task, 16);
+    return () => clearTimeout(timer);
+  }
+  const frame = requestAnimationFrame(task);
+  return () => cancelAnimationFrame(frame);
+};
+
+/** How many of `total` rows to draw now: a first screenful, then a slice more with every frame. */
+function useGrowingCount(total: number): number {
+  const [count, setCount] = useState(firstRows);
+  const shown = Math.min(count, total);
+  useEffect(() => {
+    if (shown >= total) return undefined;
+    return nextFrame(() => setCount(shown + rowsPerFrame));
+  }, [shown, total]);
+  return shown;
+}
+
+// A series can list about a thousand issues. Each row is plain markup, and one listener on the list
+// finds the pressed row by its index. The rows past the first screenful arrive a slice per frame, so
+// opening a long series never holds up input and painting for long.
 const IssueList = memo(function IssueList({ comics, onOpen }: IssueListProps) {
+  const shown = useGrowingCount(comics.length);
   const onClick = (event: MouseEvent) => {
     const row = (event.target as Element | null)?.closest?.('.issue-card');
     const index = Number(row?.getAttribute('data-index'));
@@ -95,7 +127,7 @@ const IssueList = memo(function IssueList({ comics, onOpen }: IssueListProps) {
   };
   return (
     <ol class="issue-grid" onClick={onClick}>
-      {comics.map((issue, index) => (
+      {comics.slice(0, shown).map((issue, index) => (
         <li key={index}>
           <button type="button" class="issue-card" data-index={index} data-focus-key={index}>
             <span class="issue-card-num">{index + 1}</span>
