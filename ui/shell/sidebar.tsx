@@ -37,7 +37,7 @@ export function Sidebar({ activeTab, selectTab }: SidebarProps) {
     <nav class="shell-sidebar" aria-label="Main">
       <div class="shell-logo">
         <span class="shell-logo-mark">
-          <img src={`${import.meta.env.BASE_URL}comic.png`} alt="" width={32} height={32} />
+          <img src={`${import.meta.env.BASE_URL}comic.png`} alt="" width={32} height={32} decoding="async" />
         </span>
         <span class="shell-logo-name">{productName}</span>
       </div>
