@@ -89,10 +89,8 @@ interface IssueListProps {
   onOpen(issue: IssueLink): void;
 }
 
-/** Rows drawn with the view: more than the tallest window shows. */
-const firstRows = 60;
-/** Rows added with each later frame. */
-const rowsPerFrame = 100;
+/** Rows per slice of the list: one slice fills the tallest window. */
+const rowsPerSlice = 40;
 
 const nextFrame = (task: () => void): (() => void) => {
   if (typeof requestAnimationFrame !== 'function') {
@@ -103,22 +101,23 @@ const nextFrame = (task: () => void): (() => void) => {
   return () => cancelAnimationFrame(frame);
 };
 
-/** How many of `total` rows to draw now: a first screenful, then a slice more with every frame. */
+/** How many of `total` slices to draw now: one with the view, then one more with every frame. */
 function useGrowingCount(total: number): number {
-  const [count, setCount] = useState(firstRows);
+  const [count, setCount] = useState(1);
   const shown = Math.min(count, total);
   useEffect(() => {
     if (shown >= total) return undefined;
-    return nextFrame(() => setCount(shown + rowsPerFrame));
+    return nextFrame(() => setCount(shown + 1));
   }, [shown, total]);
   return shown;
 }
 
-// A series can list about a thousand issues. Each row is plain markup, and one listener on the list
-// finds the pressed row by its index. The rows past the first screenful arrive a slice per frame, so
-// opening a long series never holds up input and painting for long.
+// A series can list about a thousand issues. The first slice of rows comes with the view and the
+// rest one slice per frame; a slice once drawn is never compared again, so opening a long series
+// never holds up input and painting for long. Each row is plain markup, and one listener on the
+// list finds the pressed row by its index.
 const IssueList = memo(function IssueList({ comics, onOpen }: IssueListProps) {
-  const shown = useGrowingCount(comics.length);
+  const slices = useGrowingCount(Math.ceil(comics.length / rowsPerSlice));
   const onClick = (event: MouseEvent) => {
     const row = (event.target as Element | null)?.closest?.('.issue-card');
     const index = Number(row?.getAttribute('data-index'));
@@ -127,17 +126,30 @@ const IssueList = memo(function IssueList({ comics, onOpen }: IssueListProps) {
   };
   return (
     <ol class="issue-grid" onClick={onClick}>
-      {comics.slice(0, shown).map((issue, index) => (
-        <li key={index}>
-          <button type="button" class="issue-card" data-index={index} data-focus-key={index}>
-            <span class="issue-card-num">{index + 1}</span>
-            <span class="issue-card-title">{issue.title}</span>
-            <span class="issue-card-chevron" aria-hidden="true">
-              ›
-            </span>
-          </button>
-        </li>
+      {Array.from({ length: slices }, (_, slice) => (
+        <IssueSlice key={slice} comics={comics} start={slice * rowsPerSlice} />
       ))}
     </ol>
+  );
+});
+
+const IssueSlice = memo(function IssueSlice({ comics, start }: { comics: IssueLink[]; start: number }) {
+  return (
+    <>
+      {comics.slice(start, start + rowsPerSlice).map((issue, offset) => {
+        const index = start + offset;
+        return (
+          <li key={index}>
+            <button type="button" class="issue-card" data-index={index} data-focus-key={index}>
+              <span class="issue-card-num">{index + 1}</span>
+              <span class="issue-card-title">{issue.title}</span>
+              <span class="issue-card-chevron" aria-hidden="true">
+                ›
+              </span>
+            </button>
+          </li>
+        );
+      })}
+    </>
   );
 });
