@@ -1,6 +1,6 @@
 // @vitest-environment jsdom
 import { act, cleanup, fireEvent, render, screen } from '@testing-library/preact';
-import { afterEach, describe, expect, it, vi } from 'vitest';
+import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import type { AppPreferences, ContinueEntry, ThemeId } from '../library/types';
 import { applyWindowAppearance } from '../theme/window-appearance';
 import { AppShell } from './app-shell';
@@ -18,7 +18,17 @@ if (!('onpointerdown' in HTMLElement.prototype)) {
 let host: FakeHost | undefined;
 const realUserAgent = navigator.userAgent;
 
+// Frames come on the next task here, so settle() also covers the start-up that waits for the
+// first frame.
+beforeEach(() => {
+  vi.stubGlobal('requestAnimationFrame', (callback: FrameRequestCallback) =>
+    setTimeout(() => callback(performance.now()), 0),
+  );
+  vi.stubGlobal('cancelAnimationFrame', (id: ReturnType<typeof setTimeout>) => clearTimeout(id));
+});
+
 afterEach(() => {
+  vi.unstubAllGlobals();
   cleanup();
   host?.remove();
   host = undefined;
@@ -63,11 +73,12 @@ describe('start-up', () => {
       }),
     }, 'quiet');
     const { store, root } = mount(services, 6, 'pureWhite');
+    expect(order).toEqual([]);
+    expect(root().style.getPropertyValue('--accent').toUpperCase()).toBe('#FF4D99');
 
+    await act(settle);
     expect(themeAtFirstLoad).toBe('pure-white');
     expect(order).toEqual(['favourites', 'continue', 'preferences', 'catalogue']);
-    expect(root().style.getPropertyValue('--accent').toUpperCase()).toBe('#FF4D99');
-    await act(settle);
     expect(store.get().favouritesList).toHaveLength(1);
     expect(store.get().continueList).toEqual([continueEntry]);
     expect(store.get().preferencesLoaded).toBe(false);
@@ -89,6 +100,8 @@ describe('start-up', () => {
       loadPreferences: vi.fn(() => prefs.promise),
     }, 'quiet');
     const { store, view } = mount(services);
+    await act(settle);
+    expect(services.loadPreferences).toHaveBeenCalled();
     view.unmount();
     expect(store.alive()).toBe(false);
 

@@ -1,6 +1,7 @@
 import { useEffect, useLayoutEffect, useMemo, useRef, useState } from 'preact/hooks';
 import { accentHex, themeAttributeValue } from '../library/index';
 import { createShellActions } from './actions';
+import { afterNextPaint } from './after-paint';
 import { createFocusKeeper, keepingFocus } from './focus-keeper';
 import { LiveRegion } from './live-region';
 import { MainArea } from './main-area';
@@ -47,9 +48,14 @@ export function AppShell({ store, services }: AppShellProps) {
   }, [state.detail, state.activeTab, keeper, store]);
 
   useEffect(() => {
-    const stop = startShell(store, services);
+    // The start-up loads begin once the first frame is on screen, not while it is being drawn.
+    let stop: (() => void) | undefined;
+    const cancel = afterNextPaint(() => {
+      stop = startShell(store, services);
+    });
     return () => {
-      stop();
+      cancel();
+      stop?.();
       store.dispose();
     };
   }, [store, services]);
