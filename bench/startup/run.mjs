@@ -15,6 +15,7 @@
 // order; the ratios app/engine and app/chromium are taken per round and their medians printed.
 // --breakdown adds a fourth program: the bare engine window showing the same dist/ in browser mode
 // (bare_window --serve), which parts the app's own cost into the interface's and the host's.
+// --compare DIR adds the app of another benchmark build (an older commit, say) to the same rounds.
 
 import { spawn } from 'node:child_process';
 import { createServer } from 'node:http';
@@ -34,6 +35,7 @@ const dist = resolve(option('--dist', join(build, 'dist')));
 const runs = Number(option('--runs', '10'));
 const chromiumPath = option('--chromium', '/usr/bin/chromium');
 const breakdown = process.argv.includes('--breakdown');
+const compare = option('--compare', null);
 const settleMs = 3000;
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 const nowMs = () => Number(process.hrtime.bigint()) / 1e6; // CLOCK_MONOTONIC, like the programs'
@@ -214,6 +216,7 @@ const profiles = {
   engine: mkdtempSync(join(tmpdir(), 'inkvoyage-bench-engine-')),
   chromium: mkdtempSync(join(tmpdir(), 'inkvoyage-bench-chromium-')),
   interface: mkdtempSync(join(tmpdir(), 'inkvoyage-bench-interface-')),
+  compared: mkdtempSync(join(tmpdir(), 'inkvoyage-bench-compared-')),
 };
 const site = await serveDist();
 const programs = {
@@ -223,6 +226,12 @@ const programs = {
 };
 if (breakdown) {
   programs.interface = () => reportingRun(bare, ['--serve', dist], profiles.interface, 'engine + interface');
+}
+if (compare) {
+  const other = resolve(compare, 'host/inkvoyage');
+  if (!existsSync(other)) throw new Error(`no app at ${other}`);
+  programs.compared = () =>
+    reportingRun(other, ['--bench-first-frame', '--bench-stay'], profiles.compared, 'compared app');
 }
 const names = Object.keys(programs);
 const results = Object.fromEntries(names.map((name) => [name, []]));
@@ -256,12 +265,13 @@ for (const name of names) {
     kinds,
   };
 }
-const paired = (other, key) => median(results.app.map((r, i) => r[key] / results[other][i][key]));
+const paired = (other, key, app = 'app') => median(results[app].map((r, i) => r[key] / results[other][i][key]));
 const labels = {
   app: 'app (Inkvoyage)',
   engine: 'bare engine window (WebKitGTK 4.1)',
   chromium: 'chromium --app',
   interface: 'bare engine window + dist/ (browser mode)',
+  compared: `app of ${compare}`,
 };
 console.log(`| median of ${runs} warm runs | start → first frame | RSS all processes | PSS | processes |`);
 console.log('|---|---|---|---|---|');
@@ -270,9 +280,12 @@ for (const name of names) {
   console.log(`| ${labels[name]} | ${s.startup.toFixed(0)} ms | ${s.rss.toFixed(0)} MiB | ` +
     `${s.pss.toFixed(0)} MiB | ${s.processes} |`);
 }
-for (const other of names.filter((name) => name !== 'app')) {
-  console.log(`| app / ${other} (paired) | ${paired(other, 'startup').toFixed(2)} | ` +
-    `${paired(other, 'rss').toFixed(2)} | ${paired(other, 'pss').toFixed(2)} | |`);
+for (const app of names.filter((name) => name === 'app' || name === 'compared')) {
+  for (const other of names.filter((name) => name !== 'app' && name !== 'compared')) {
+    const label = app === 'app' ? 'app' : `app of ${compare}`;
+    console.log(`| ${label} / ${other} (paired) | ${paired(other, 'startup', app).toFixed(2)} | ` +
+      `${paired(other, 'rss', app).toFixed(2)} | ${paired(other, 'pss', app).toFixed(2)} | |`);
+  }
 }
 const kindText = (kinds) =>
   Object.entries(kinds).map(([k, v]) => `${k} ${v.toFixed(0)}`).join(', ');
