@@ -10,8 +10,9 @@
 //   xvfb-run -a -s "-screen 0 1600x1000x24" node bench/startup/run.mjs --runs 10
 //
 // Start-up: process start until the first animation frame after DOMContentLoaded (for the app,
-// after its module has run and drawn the shell). Memory: RSS and PSS summed over the process and
-// all its descendants, 3 s after that frame. Each round runs the three programs in a rotating
+// after its module has run and drawn the shell), and the CPU time all its processes used until
+// then (steadier than the time on a loaded machine). Memory: RSS and PSS summed over the process
+// and all its descendants, 3 s after that frame. Each round runs the three programs in a rotating
 // order; the ratios app/engine and app/chromium are taken per round and their medians printed.
 // --breakdown adds a fourth program: the bare engine window showing the same dist/ in browser mode
 // (bare_window --serve), which parts the app's own cost into the interface's and the host's.
@@ -40,22 +41,33 @@ const settleMs = 3000;
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 const nowMs = () => Number(process.hrtime.bigint()) / 1e6; // CLOCK_MONOTONIC, like the programs'
 
+const ticksPerMs = 100 / 1000; // USER_HZ
+
 function processTable() {
   const children = new Map();
   const names = new Map();
+  const cpu = new Map();
   for (const name of readdirSync('/proc')) {
     if (!/^\d+$/.test(name)) continue;
     try {
       const stat = readFileSync(`/proc/${name}/stat`, 'utf8');
-      const ppid = Number(stat.slice(stat.lastIndexOf(')') + 2).split(' ')[1]);
+      const fields = stat.slice(stat.lastIndexOf(')') + 2).split(' ');
+      const ppid = Number(fields[1]);
       names.set(Number(name), stat.slice(stat.indexOf('(') + 1, stat.lastIndexOf(')')));
+      cpu.set(Number(name), (Number(fields[11]) + Number(fields[12])) / ticksPerMs);
       if (!children.has(ppid)) children.set(ppid, []);
       children.get(ppid).push(Number(name));
     } catch {
       // the process ended meanwhile
     }
   }
-  return { children, names };
+  return { children, names, cpu };
+}
+
+/** CPU time (user + system) used so far by a process and all its descendants, in ms. */
+function cpuOf(root) {
+  const table = processTable();
+  return descendants(root, table).reduce((sum, pid) => sum + (table.cpu.get(pid) ?? 0), 0);
 }
 
 function descendants(root, table = processTable()) {
@@ -134,19 +146,23 @@ function profileEnv(profile) {
 async function reportingRun(program, args, profile, what) {
   const start = nowMs();
   const child = spawn(program, args, { env: profileEnv(profile), stdio: ['ignore', 'pipe', 'ignore'] });
+  let cpu = 0;
   const frame = new Promise((res, rej) => {
     let out = '';
     child.stdout.on('data', (chunk) => {
       out += chunk;
       const match = /first-frame ([\d.]+)/.exec(out);
-      if (match) res(Number(match[1]));
+      if (match && !cpu) {
+        cpu = cpuOf(child.pid);
+        res(Number(match[1]));
+      }
     });
     child.on('exit', (code) => rej(new Error(`${what} exited with ${code}`)));
   });
   try {
     const at = await waitFor(frame, 30000, `${what} first frame`);
     await sleep(settleMs);
-    return { startup: at - start, ...memoryOf(child.pid) };
+    return { startup: at - start, cpu, ...memoryOf(child.pid) };
   } finally {
     stopTree(child.pid);
     await new Promise((r) => (child.exitCode !== null || child.signalCode !== null ? r() : child.on('exit', r)));
@@ -184,17 +200,23 @@ function serveDist() {
 }
 
 async function chromiumRun(site, profile) {
-  const frame = new Promise((res) => site.frames(res));
+  let child;
+  let cpu = 0;
+  const frame = new Promise((res) =>
+    site.frames((at) => {
+      cpu = cpuOf(child.pid);
+      res(at);
+    }));
   const args = [`--app=http://127.0.0.1:${site.port}/`, `--user-data-dir=${profile}`,
     '--no-first-run', '--no-default-browser-check', '--window-size=1180,780',
     '--disable-component-update', '--password-store=basic'];
   if (process.getuid?.() === 0) args.push('--no-sandbox');
   const start = nowMs();
-  const child = spawn(chromiumPath, args, { stdio: 'ignore' });
+  child = spawn(chromiumPath, args, { stdio: 'ignore' });
   try {
     const at = await waitFor(frame, 30000, 'chromium first frame');
     await sleep(settleMs);
-    return { startup: at - start, ...memoryOf(child.pid) };
+    return { startup: at - start, cpu, ...memoryOf(child.pid) };
   } finally {
     stopTree(child.pid);
     await new Promise((r) => (child.exitCode !== null || child.signalCode !== null ? r() : child.on('exit', r)));
@@ -259,6 +281,7 @@ for (const name of names) {
   }
   summary[name] = {
     startup: median(list.map((r) => r.startup)),
+    cpu: median(list.map((r) => r.cpu)),
     rss: median(list.map((r) => r.rss)),
     pss: median(list.map((r) => r.pss)),
     processes: median(list.map((r) => r.processes)),
@@ -273,18 +296,19 @@ const labels = {
   interface: 'bare engine window + dist/ (browser mode)',
   compared: `app of ${compare}`,
 };
-console.log(`| median of ${runs} warm runs | start → first frame | RSS all processes | PSS | processes |`);
-console.log('|---|---|---|---|---|');
+console.log(`| median of ${runs} warm runs | start → first frame | CPU until then | RSS all processes | PSS | processes |`);
+console.log('|---|---|---|---|---|---|');
 for (const name of names) {
   const s = summary[name];
-  console.log(`| ${labels[name]} | ${s.startup.toFixed(0)} ms | ${s.rss.toFixed(0)} MiB | ` +
+  console.log(`| ${labels[name]} | ${s.startup.toFixed(0)} ms | ${s.cpu.toFixed(0)} ms | ${s.rss.toFixed(0)} MiB | ` +
     `${s.pss.toFixed(0)} MiB | ${s.processes} |`);
 }
 for (const app of names.filter((name) => name === 'app' || name === 'compared')) {
   for (const other of names.filter((name) => name !== 'app' && name !== 'compared')) {
     const label = app === 'app' ? 'app' : `app of ${compare}`;
     console.log(`| ${label} / ${other} (paired) | ${paired(other, 'startup', app).toFixed(2)} | ` +
-      `${paired(other, 'rss', app).toFixed(2)} | ${paired(other, 'pss', app).toFixed(2)} | |`);
+      `${paired(other, 'cpu', app).toFixed(2)} | ${paired(other, 'rss', app).toFixed(2)} | ` +
+      `${paired(other, 'pss', app).toFixed(2)} | |`);
   }
 }
 const kindText = (kinds) =>
