@@ -1,5 +1,5 @@
 import { memo } from 'preact/compat';
-import { useEffect, useLayoutEffect, useRef, useState } from 'preact/hooks';
+import { useLayoutEffect, useRef, useState } from 'preact/hooks';
 import type { FavouriteEntry } from '../../library/types';
 import type { SeriesContext, SeriesViewProps } from './series-props';
 import { splitGenres } from '../../site';
@@ -105,7 +105,8 @@ const nextFrame = (task: () => void): (() => void) => {
 function useGrowingCount(total: number): number {
   const [count, setCount] = useState(1);
   const shown = Math.min(count, total);
-  useEffect(() => {
+  // Scheduled as soon as a slice is drawn, so the next one lands in the very next frame.
+  useLayoutEffect(() => {
     if (shown >= total) return undefined;
     return nextFrame(() => setCount(shown + 1));
   }, [shown, total]);
