@@ -6,7 +6,7 @@ import { applyWindowAppearance } from '../theme/window-appearance';
 import { AppShell } from './app-shell';
 import type { ShellServices } from './services';
 import { installFakeHost, type FakeHost } from '../testing/fake-host';
-import { deferred, fakeServices, settle } from './testing';
+import { deferred, fakeServices, framesOnNextTask, settle } from './testing';
 import { initialShellState, type DetailView } from './state';
 import { createShellStore, type ShellStore } from './store';
 
@@ -18,14 +18,7 @@ if (!('onpointerdown' in HTMLElement.prototype)) {
 let host: FakeHost | undefined;
 const realUserAgent = navigator.userAgent;
 
-// Frames come on the next task here, so settle() also covers the start-up that waits for the
-// first frame.
-beforeEach(() => {
-  vi.stubGlobal('requestAnimationFrame', (callback: FrameRequestCallback) =>
-    setTimeout(() => callback(performance.now()), 0),
-  );
-  vi.stubGlobal('cancelAnimationFrame', (id: ReturnType<typeof setTimeout>) => clearTimeout(id));
-});
+beforeEach(framesOnNextTask);
 
 afterEach(() => {
   vi.unstubAllGlobals();

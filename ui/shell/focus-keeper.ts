@@ -20,10 +20,39 @@ export interface FocusKeeper {
   shown(busy: boolean): void;
 }
 
+/** How long a return waits for its control to be drawn: long lists draw their rows a slice per frame. */
+const returnFrames = 120;
+
+const nextFrame = (task: () => void): (() => void) => {
+  if (typeof requestAnimationFrame !== 'function') {
+    const timer = setTimeout(task, 16);
+    return () => clearTimeout(timer);
+  }
+  const frame = requestAnimationFrame(task);
+  return () => cancelAnimationFrame(frame);
+};
+
 export function createFocusKeeper(main: () => HTMLElement | null): FocusKeeper {
   let spots: Partial<Record<Level, FocusSpot>> = {};
   // The spot to return to once the closing view has gone; null when a return found nothing kept.
   let returning: FocusSpot | null | undefined;
+  // A return still waiting for its control to be drawn; anything shown next ends the wait.
+  let stopWaiting = () => {};
+
+  // Tries again each frame until the control is drawn; falls back to the view's heading.
+  const awaitControl = (spot: FocusSpot, framesLeft: number) => {
+    stopWaiting = nextFrame(() => {
+      const area = main();
+      if (!area) return;
+      // Someone moved focus in the meantime: theirs stands.
+      const focused = area.ownerDocument.activeElement;
+      if (focused && focused !== area.ownerDocument.body) return;
+      if (restoreFocusSpot(area, spot)) return;
+      if (framesLeft > 0) awaitControl(spot, framesLeft - 1);
+      else focusViewStart(area);
+    });
+  };
+
   return {
     opening(from) {
       const area = main();
@@ -36,15 +65,21 @@ export function createFocusKeeper(main: () => HTMLElement | null): FocusKeeper {
       spots = to === 'series' ? { page: spots.page } : {};
     },
     forget() {
+      stopWaiting();
       spots = {};
       returning = undefined;
     },
     shown(busy) {
+      stopWaiting();
       const area = main();
       if (!area) return;
       const spot = returning;
       returning = undefined;
       if (spot && restoreFocusSpot(area, spot)) return;
+      if (spot && spot.key !== null) {
+        awaitControl(spot, returnFrames);
+        return;
+      }
       // While a view loads the page under the overlay is only a stand-in: focus waits for the view.
       if (busy && spot === undefined) return;
       focusViewStart(area);

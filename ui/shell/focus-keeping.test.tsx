@@ -1,15 +1,19 @@
 // @vitest-environment jsdom
 // Focus and announcements through the whole shell, as a keyboard and screen reader user meets them.
-import { act, cleanup, fireEvent, render } from '@testing-library/preact';
-import { afterEach, describe, expect, it, vi } from 'vitest';
+import { act, cleanup, fireEvent, render, waitFor } from '@testing-library/preact';
+import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import type { PageContent, SeriesDetail } from '../site/types';
 import { AppShell } from './app-shell';
 import type { ShellServices } from './services';
-import { deferred, fakeServices, settle } from './testing';
+import { deferred, fakeServices, framesOnNextTask, settle } from './testing';
 import { initialShellState } from './state';
 import { createShellStore } from './store';
 
-afterEach(cleanup);
+beforeEach(framesOnNextTask);
+afterEach(() => {
+  cleanup();
+  vi.unstubAllGlobals();
+});
 
 const saga: SeriesDetail = {
   title: 'Saga',
@@ -19,14 +23,23 @@ const saga: SeriesDetail = {
   comics: Array.from({ length: 20 }, (_, i) => ({ link: `saga-${i + 1}/`, title: `Saga #${i + 1}` })),
 };
 
-const rows = ['Saga', 'Lazarus', 'Monstress'].map((title) => ({
+const rows = ['Saga', 'Lazarus', 'Monstress', 'Descender'].map((title) => ({
   title,
   seriesSlug: `category/${title.toLowerCase()}/`,
   coverImageUrl: `https://img.example/${title}.jpg`,
 }));
 
+// Long enough that its rows are drawn a slice at a time.
+const longSeries: SeriesDetail = {
+  ...saga,
+  title: 'Descender',
+  comics: Array.from({ length: 150 }, (_, i) => ({ link: `descender-${i + 1}/`, title: `Descender #${i + 1}` })),
+};
+
 function pages(slug: string): Promise<PageContent> {
   if (slug === 'category/saga/') return Promise.resolve({ type: 'series', data: saga });
+  if (slug === 'category/descender/') return Promise.resolve({ type: 'series', data: longSeries });
+  if (slug === 'descender-131/') return Promise.resolve({ type: 'issue', data: { images: ['p1.jpg'] } });
   if (slug === 'saga-3/') return Promise.resolve({ type: 'issue', data: { images: ['p1.jpg', 'p2.jpg'] } });
   if (slug === 'saga-4/') return Promise.resolve({ type: 'issue', data: { images: [] } });
   return Promise.reject(new Error('HTTP 404 Not Found'));
@@ -88,6 +101,16 @@ describe('focus', () => {
     expect(focused()).toBe($('.issue-card[data-index="2"]'));
     await press($('.series-back'));
     expect(focused()).toBe(card('Saga'));
+  });
+
+  it('returns to a row far down a long series once its slice of rows is drawn again', async () => {
+    const { $, focused, press, card } = await mount();
+    await press(card('Descender'));
+    await waitFor(() => expect($('.issue-card[data-index="130"]')).not.toBeNull());
+    await press($('.issue-card[data-index="130"]'));
+    expect(focused()).toBe($('.reader-scroll'));
+    await press($('.reader-back'));
+    await waitFor(() => expect(focused()).toBe($('.issue-card[data-index="130"]')));
   });
 
   it('goes to the heading of the empty and error states, and back to what opened them', async () => {

@@ -18,6 +18,17 @@ export async function settle(): Promise<void> {
 }
 
 /**
+ * Makes animation frames come on the next task, so settle() also covers work that waits for a
+ * frame (the start-up loads, long lists drawn a slice per frame). Undo with vi.unstubAllGlobals.
+ */
+export function framesOnNextTask(): void {
+  vi.stubGlobal('requestAnimationFrame', (callback: FrameRequestCallback) =>
+    setTimeout(() => callback(performance.now()), 0),
+  );
+  vi.stubGlobal('cancelAnimationFrame', (id: ReturnType<typeof setTimeout>) => clearTimeout(id));
+}
+
+/**
  * Services for a test, each a spy; `overrides` replace what the test drives. The site's loads
  * either refuse every call the test did not plan for (`strict`, so an unexpected call shows), or
  * answer at once with nothing (`quiet`, for tests of the whole shell, whose start-up loads run).
