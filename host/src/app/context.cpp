@@ -42,6 +42,10 @@ Result<AppContext> create_context(const ContextInputs &inputs) {
   window.min_height = 560;
   window.resizable = true;
   window.decorations = true;
+  // The content begins at the window's top edge, under the window buttons; the title is the
+  // window's name for the system but is not drawn.
+  window.title_bar_style = platform::TitleBarStyle::overlay;
+  window.title_visible = false;
   window.icon = inputs.icon;
   return context;
 }

@@ -6,6 +6,7 @@
 #include <ctime>
 #include <functional>
 #include <iostream>
+#include <iterator>
 #include <memory>
 #include <optional>
 #include <string>
@@ -18,25 +19,15 @@
 #include "bridge/dispatcher.hpp"
 #include "bridge/relay_script.hpp"
 #include "documents/documents.hpp"
+#include "http/http_facility.hpp"
+#include "http/request_scope.hpp"
 #include "opener/opener.hpp"
 #include "platform/platform.hpp"
 #include "window/window_commands.hpp"
 
-#ifdef INKVOYAGE_HAVE_HTTP
-#include "http/http_facility.hpp"
-#endif
-
 namespace inkvoyage {
 
 namespace {
-
-// The host name of an absolute URL such as "https://127.0.0.1:18443/".
-std::string url_host(const std::string &url) {
-  const std::size_t start = url.find("://");
-  const std::size_t from = start == std::string::npos ? 0 : start + 3;
-  const std::size_t end = url.find_first_of(":/", from);
-  return url.substr(from, end == std::string::npos ? std::string::npos : end - from);
-}
 
 constexpr int fatal_status = 101;
 constexpr const char *message_handler_name = "inkvoyage";
@@ -68,69 +59,43 @@ Flags read_flags() {
   return flags;
 }
 
-/** A facility after it was initialised: its commands and what it does at exit. */
-struct FacilityInstance {
-  std::vector<Command> commands;
-  std::function<void()> on_exit;
-};
-
-struct Facility {
-  std::string name;
-  std::function<Result<FacilityInstance>(const app::AppContext &, platform::Platform &)> initialise;
-};
-
-struct Builder {
-  std::vector<Facility> facilities;
-  std::vector<platform::UserScript> page_scripts;
-  std::vector<Command> commands;
-};
-
-void register_http(Builder &builder) {
-#ifdef INKVOYAGE_HAVE_HTTP
-  builder.facilities.push_back(
-      {"http",
-       [](const app::AppContext &context,
-          platform::Platform &platform) -> Result<FacilityInstance> {
-         Result<std::filesystem::path> cache =
-             documents::cache_directory(context.identifier, documents::process_environment());
-         if (!cache.ok()) {
-           return Error{cache.error()};
-         }
-         http::HttpConfig config{config::catalogue_url, context.origin, *cache / ".cookies",
-                                 config::test_build ? config::test_ca_file : ""};
-         MainThreadPoster poster = [&platform](std::function<void()> task) {
-           platform.post_to_main(std::move(task));
-         };
-         auto created = http::HttpFacility::create(std::move(config), poster);
-         if (!created.ok()) {
-           return Error{created.error()};
-         }
-         std::shared_ptr<http::HttpFacility> facility = std::move(*created);
-         return FacilityInstance{facility->commands(), [facility] { facility->on_exit(); }};
-       }});
-#else
-  (void)builder;
-#endif
-}
-
-void register_opener(Builder &builder) {
-  builder.facilities.push_back(
-      {"opener",
-       [](const app::AppContext &, platform::Platform &platform) -> Result<FacilityInstance> {
-         return FacilityInstance{opener::commands(platform), {}};
-       }});
-  builder.page_scripts.push_back(
-      {std::string(opener::page_script()), platform::ScriptWorld::page, {}});
-}
-
-void install_documents(Builder &builder) {
-  const auto folder = [] {
-    return documents::config_directory(config::identifier, documents::process_environment());
-  };
-  documents::remove_interrupted_saves(folder);
-  for (Command &command : documents::commands(folder)) {
-    builder.commands.push_back(std::move(command));
+// The HTTP client: its five commands under the request scope, its cookie jar loaded now.
+Result<std::unique_ptr<http::HttpFacility>> start_http(const app::AppContext &context,
+                                                       platform::Platform &platform) {
+  Result<std::filesystem::path> cache =
+      documents::cache_directory(context.identifier, documents::process_environment());
+  if (!cache.ok()) {
+    return Error{cache.error()};
   }
+  return http::HttpFacility::create(
+      {config::catalogue_url, context.origin, *cache / ".cookies",
+       config::test_build ? config::test_ca_file : ""},
+      [&platform](std::function<void()> task) { platform.post_to_main(std::move(task)); });
+}
+
+platform::PlatformOptions platform_options(const app::AppContext &context, const Flags &flags) {
+  const documents::EnvLookup env = documents::process_environment();
+  platform::PlatformOptions options;
+  options.application_name = context.product_name;
+  options.version = context.version;
+  options.scheme = context.origin.substr(0, context.origin.find(':'));
+  if (Result<std::filesystem::path> data = documents::data_directory(context.identifier, env)) {
+    options.data_directory = *data;
+  }
+  if (Result<std::filesystem::path> cache = documents::cache_directory(context.identifier, env)) {
+    options.cache_directory = *cache;
+  }
+  options.automation = flags.automation;
+  options.message_handler_name = message_handler_name;
+  if (config::test_build && *config::test_ca_file != '\0') {
+    // The fixture site keeps its server certificate beside its CA.
+    options.trusted_certificate =
+        std::filesystem::path(config::test_ca_file).parent_path() / "server.pem";
+    if (Result<http::RequestScope> scope = http::RequestScope::for_site(config::catalogue_url)) {
+      options.trusted_certificate_host = scope->host();
+    }
+  }
+  return options;
 }
 
 Command bench_command(platform::Platform &platform, bool stay) {
@@ -157,12 +122,13 @@ void run() {
     ::unsetenv("WEBKIT_INSPECTOR_HTTP_SERVER");
     ::unsetenv("WEBKIT_INSPECTOR_SERVER");
   }
+  const auto config_folder = [] {
+    return documents::config_directory(config::identifier, documents::process_environment());
+  };
+  documents::remove_interrupted_saves(config_folder);
 
-  Builder builder;
-  register_http(builder);
-  register_opener(builder);
-  install_documents(builder);
-
+  // The application context is made on a thread of its own with an 8 MiB stack, as the generated
+  // context always has been; the main thread waits for it.
   std::optional<Result<app::AppContext>> created;
   const Result<Unit> threaded = app::run_on_thread_with_stack(app::context_stack_size, [&created] {
     created = app::create_context(
@@ -177,84 +143,51 @@ void run() {
   }
   const app::AppContext context = std::move(created->value());
 
-  // Building the application: the toolkit, the origin, the bridge, then the facilities in order.
-  const documents::EnvLookup env = documents::process_environment();
-  platform::PlatformOptions options;
-  options.application_name = context.product_name;
-  options.version = context.version;
-  options.scheme = context.origin.substr(0, context.origin.find(':'));
-  if (Result<std::filesystem::path> data = documents::data_directory(context.identifier, env)) {
-    options.data_directory = *data;
-  }
-  if (Result<std::filesystem::path> cache = documents::cache_directory(context.identifier, env)) {
-    options.cache_directory = *cache;
-  }
-  options.automation = flags.automation;
-  options.message_handler_name = message_handler_name;
-  if (config::test_build && *config::test_ca_file != '\0') {
-    // The fixture site keeps its server certificate beside its CA.
-    options.trusted_certificate =
-        std::filesystem::path(config::test_ca_file).parent_path() / "server.pem";
-    options.trusted_certificate_host = url_host(config::catalogue_url);
-  }
-
-  Result<std::unique_ptr<platform::Platform>> made = platform::create_platform(options);
+  // The toolkit, serving the interface's files from the internal origin.
+  Result<std::unique_ptr<platform::Platform>> made =
+      platform::create_platform(platform_options(context, flags));
   if (!made.ok()) {
     fail("error while running application: " + made.error());
   }
-  std::unique_ptr<platform::Platform> platform = std::move(*made);
-
+  platform::Platform &shell = **made;
   const assets::AssetServer assets(context.files);
-  platform->set_scheme_handler(
+  shell.set_scheme_handler(
       [&assets](const platform::SchemeRequest &request) { return assets.serve(request); });
 
-  platform::Platform &shell = *platform;
+  // The bridge: the document commands, then the facilities in order (the HTTP client first, which
+  // loads its cookie jar; then the system opener), then the window operations.
   bridge::Dispatcher dispatcher(
       {context.trusted_origins, context.main_window.label, context.permissions,
        [&shell](std::function<void()> task) { shell.post_to_main(std::move(task)); },
        [&shell] { return shell.on_main_thread(); }});
-
-  std::vector<std::function<void()>> exit_notices;
-  for (Command &command : builder.commands) {
-    if (Result<Unit> added = dispatcher.add(std::move(command)); !added.ok()) {
-      fail("error while running application: " + added.error());
-    }
+  Result<std::unique_ptr<http::HttpFacility>> http = start_http(context, shell);
+  if (!http.ok()) {
+    fail("error while running application: http: " + http.error());
   }
-  std::vector<Command> more = window::commands(
-      [&shell, label = context.main_window.label] { return shell.find_window(label); });
+  std::vector<Command> commands = documents::commands(config_folder);
+  for (std::vector<Command> more : {(*http)->commands(), opener::commands(shell),
+                                    window::commands([&shell, label = context.main_window.label] {
+                                      return shell.find_window(label);
+                                    })}) {
+    std::move(more.begin(), more.end(), std::back_inserter(commands));
+  }
   if (flags.bench_first_frame) {
-    more.push_back(bench_command(shell, flags.bench_stay));
+    commands.push_back(bench_command(shell, flags.bench_stay));
   }
-  for (Facility &facility : builder.facilities) {
-    Result<FacilityInstance> instance = facility.initialise(context, shell);
-    if (!instance.ok()) {
-      fail("error while running application: " + facility.name + ": " + instance.error());
-    }
-    for (Command &command : instance->commands) {
-      more.push_back(std::move(command));
-    }
-    if (instance->on_exit) {
-      exit_notices.push_back(std::move(instance->on_exit));
-    }
-  }
-  for (Command &command : more) {
+  for (Command &command : commands) {
     if (Result<Unit> added = dispatcher.add(std::move(command)); !added.ok()) {
       fail("error while running application: " + added.error());
     }
   }
 
-  std::vector<std::string> relay_origins;
-  for (const std::string &origin : context.trusted_origins) {
-    relay_origins.push_back(origin + "/*");
-  }
-  shell.add_user_script(
-      {bridge::relay_script(message_handler_name), platform::ScriptWorld::bridge, relay_origins});
-  for (platform::UserScript &script : builder.page_scripts) {
-    shell.add_user_script(std::move(script));
-  }
+  // Page scripts: the bridge relay (the interface's own frames only), the opener's click handler
+  // (every frame) and, in benchmark runs, the first-frame report.
+  shell.add_user_script({bridge::relay_script(message_handler_name, context.trusted_origins),
+                         platform::ScriptWorld::bridge, context.trusted_origins});
+  shell.add_user_script({std::string(opener::page_script()), platform::ScriptWorld::page, {}});
   if (flags.bench_first_frame) {
-    shell.add_user_script(
-        {std::string(bridge::first_frame_script()), platform::ScriptWorld::page, relay_origins});
+    shell.add_user_script({std::string(bridge::first_frame_script()), platform::ScriptWorld::page,
+                           context.trusted_origins});
   }
   shell.set_message_handler(
       [&dispatcher](platform::ScriptMessage message, platform::MessageReply reply) {
@@ -262,6 +195,7 @@ void run() {
                             message.text, std::move(reply));
       });
 
+  // The event loop; the main window and its web view are made once it turns.
   const Result<Unit> ran = shell.run([&shell, &context]() -> Result<Unit> {
     Result<platform::Window *> window = shell.create_window(context.main_window);
     if (!window.ok()) {
@@ -272,9 +206,7 @@ void run() {
   if (!ran.ok()) {
     fail("Failed to setup app: " + ran.error());
   }
-  for (const std::function<void()> &notice : exit_notices) {
-    notice();
-  }
+  (*http)->on_exit(); // writes the cookie jar
   (void)std::fflush(stdout);
   // Web processes and pending toolkit work end with the process; tearing them down first only
   // costs time at exit.

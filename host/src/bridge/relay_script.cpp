@@ -45,6 +45,7 @@ constexpr std::string_view page_side = R"js(function (callEvent, answerEvent) {
 })js";
 
 constexpr std::string_view relay_template = R"js((() => {
+  if (!ORIGINS.includes(location.origin)) return;
   const handlers = window.webkit && window.webkit.messageHandlers;
   const handler = handlers && handlers[HANDLER];
   if (!handler) return;
@@ -80,8 +81,9 @@ void replace(std::string &text, std::string_view placeholder, const std::string 
 
 } // namespace
 
-std::string relay_script(std::string_view handler_name) {
+std::string relay_script(std::string_view handler_name, const std::vector<std::string> &origins) {
   std::string script(relay_template);
+  replace(script, "ORIGINS", nlohmann::json(origins).dump());
   // PAGE_SIDE goes in as a JS string literal, so it is inserted as text, never spliced as code.
   replace(script, "PAGE_SIDE", nlohmann::json(std::string(page_side)).dump());
   replace(script, "HANDLER", nlohmann::json(std::string(handler_name)).dump());

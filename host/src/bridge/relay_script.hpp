@@ -2,6 +2,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace inkvoyage::bridge {
 
@@ -9,9 +10,10 @@ namespace inkvoyage::bridge {
  * The relay injected into the bridge's isolated world of the interface's own frames. It alone can
  * reach the message handler `handler_name`; it stamps the frame's origin on every call and gives
  * the page `window.__INKVOYAGE__.invoke(command, args)`, talking to it through DOM events whose
- * names are drawn afresh for every page load.
+ * names are drawn afresh for every page load. It does nothing in a frame whose origin is not one
+ * of `origins`, whichever frames a backend injects it into.
  */
-std::string relay_script(std::string_view handler_name);
+std::string relay_script(std::string_view handler_name, const std::vector<std::string> &origins);
 
 /** Test builds: reports the first frame drawn after the interface's module has run. */
 std::string_view first_frame_script();

@@ -42,8 +42,9 @@ enum class ScriptWorld {
 struct UserScript {
   std::string source;
   ScriptWorld world = ScriptWorld::page;
-  // URL patterns of the frames the script is injected into; empty means every frame.
-  std::vector<std::string> allow_list;
+  // Origins (scheme://host[:port]) of the frames the script runs in; empty means every frame.
+  // Each backend enforces this its own way.
+  std::vector<std::string> origins;
 };
 
 /** Answers a bridge message with a JSON text, or fails it with an error text. */
@@ -83,6 +84,10 @@ struct WindowConfig {
   int min_height = 0;
   bool resizable = true;
   bool decorations = true;
+  // How the title bar is drawn and whether it shows the title. A backend whose toolkit cannot
+  // draw its title bar over the content keeps the system frame (GTK 3 does).
+  TitleBarStyle title_bar_style = TitleBarStyle::visible;
+  bool title_visible = true;
   Icon icon;
 };
 

@@ -459,12 +459,19 @@ Result<Unit> GtkAppWindow::build(const WindowConfig &config, WebKitWebContext *c
                                  const std::string &handler_name, bool automation) {
   content_.reset(webkit_user_content_manager_new());
   for (const UserScript &script : scripts) {
+    // WebKitGTK limits a script to frames by URL patterns: every address of each origin.
+    std::vector<std::string> patterns;
+    patterns.reserve(script.origins.size());
+    for (const std::string &origin : script.origins) {
+      patterns.push_back(origin + "/*");
+    }
     std::vector<const char *> allow;
-    for (const std::string &pattern : script.allow_list) {
+    allow.reserve(patterns.size() + 1);
+    for (const std::string &pattern : patterns) {
       allow.push_back(pattern.c_str());
     }
     allow.push_back(nullptr);
-    const char *const *allow_list = script.allow_list.empty() ? nullptr : allow.data();
+    const char *const *allow_list = patterns.empty() ? nullptr : allow.data();
     WebKitUserScript *user_script =
         script.world == ScriptWorld::bridge
             ? webkit_user_script_new_for_world(
@@ -501,6 +508,8 @@ Result<Unit> GtkAppWindow::build(const WindowConfig &config, WebKitWebContext *c
 
   window_ = gtk_window_new(GTK_WINDOW_TOPLEVEL);
   GtkWindow *window = GTK_WINDOW(window_);
+  // GTK 3 cannot draw its title bar over the content, so `title_bar_style` and `title_visible`
+  // leave the system frame, with its title, as it is.
   gtk_window_set_title(window, config.title.c_str());
   gtk_window_set_default_size(window, config.width, config.height);
   GdkGeometry hints{};
