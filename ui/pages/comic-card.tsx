@@ -1,6 +1,7 @@
 import type { ComponentChildren } from 'preact';
 import { CoverThumb } from '../theme/cover-thumb';
-import { firstCharacters, isSeriesLink } from './text';
+import { isSeriesSlug } from '../site';
+import { firstCharacters } from './text';
 
 export interface ComicCardProps {
   /** What fills the cover area: an image, a CoverThumb or a fallback block. */
@@ -59,7 +60,7 @@ export interface LinkCardProps {
  * otherwise a gradient with the title's first 14 characters; the badge follows the link's kind.
  */
 export function LinkCard({ link, title, img, fallback, tags, focusKey, onOpen }: LinkCardProps) {
-  const series = isSeriesLink(link);
+  const series = isSeriesSlug(link);
   return (
     <ComicCard
       cover={

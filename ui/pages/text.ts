@@ -5,8 +5,3 @@
 export function firstCharacters(text: string, count: number): string {
   return Array.from(text).slice(0, count).join('');
 }
-
-/** Links of series pages begin with this; every other link names an issue. */
-export function isSeriesLink(link: string): boolean {
-  return link.startsWith('category/');
-}

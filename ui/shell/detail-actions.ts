@@ -1,4 +1,5 @@
 import type { ContinueEntry } from '../library/types';
+import { isSeriesSlug } from '../site/url';
 import { countersPerStore, startCall } from './newest-call';
 import type { ShellServices } from './services';
 import type { SeriesContext } from '../views/series/series-props';
@@ -8,8 +9,6 @@ import type { ShellStore } from './store';
 export interface OpenTargetOptions {
   fromSeries?: SeriesContext;
 }
-
-const seriesPrefix = 'category/';
 
 // Loads are neither queued nor cancelled, so two can be in flight at once. Only the newest may set
 // the view and lift the busy overlay; a load that ends after a newer one has started is dropped.
@@ -67,7 +66,7 @@ export async function openContinueEntry(
   services: ShellServices,
   entry: ContinueEntry,
 ): Promise<void> {
-  if (entry.slug.startsWith(seriesPrefix)) {
+  if (isSeriesSlug(entry.slug)) {
     await openTarget(store, services, entry.slug, entry.title);
     return;
   }
@@ -77,7 +76,7 @@ export async function openContinueEntry(
   } catch {
     return;
   }
-  if (series && series.slug.startsWith(seriesPrefix)) {
+  if (series && isSeriesSlug(series.slug)) {
     await openTarget(store, services, series.slug, series.title);
   } else {
     await openTarget(store, services, entry.slug, entry.title);

@@ -1,8 +1,7 @@
 import type { ContinueUpsert } from '../library/types';
+import { isSeriesSlug } from '../site/url';
 import type { ShellServices } from './services';
 import type { ShellStore } from './store';
-
-const seriesPrefix = 'category/';
 
 /**
  * Puts the issue open in the reader at the front of the continue-reading list: keyed by its
@@ -21,7 +20,7 @@ export function recordRead(store: ShellStore, services: ShellServices): Promise<
   const run = async () => {
     let seriesSlug = issueSlug;
     let seriesTitle = issueTitle;
-    if (context && context.slug.startsWith(seriesPrefix)) {
+    if (context && isSeriesSlug(context.slug)) {
       seriesSlug = context.slug;
       seriesTitle = context.title.trim() || issueTitle;
     } else {
@@ -42,7 +41,7 @@ export function recordRead(store: ShellStore, services: ShellServices): Promise<
     await services.upsertContinueEntry(upsert);
     await refreshContinueList(store, services);
 
-    const coverPage = seriesSlug.startsWith(seriesPrefix) ? seriesSlug : issueSlug;
+    const coverPage = isSeriesSlug(seriesSlug) ? seriesSlug : issueSlug;
     const cover = await services.loadCoverImage(coverPage);
     if (!cover) return;
     await services.upsertContinueEntry({ ...upsert, img: cover });

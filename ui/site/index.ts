@@ -1,7 +1,7 @@
 // The catalogue site client as the screens use it: the loaders, site addressing and the genre
 // splitter. The page parsers are imported from their own modules; only the parse worker needs them.
 export { fetchPage } from './fetch-page';
-export { absoluteImageUrl, searchUrl, slugFromUrl } from './url';
+export { absoluteImageUrl, isSeriesSlug, pageUrl, searchUrl, slugFromUrl } from './url';
 export { splitGenres } from './genres';
 export {
   loadCoverImage,

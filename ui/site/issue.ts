@@ -2,7 +2,7 @@
 import { attributeValue, elementText, parseHtml, queryAll } from './html';
 import { normaliseText } from './text';
 import type { SeriesRef } from './types';
-import { absoluteImageUrl, slugFromUrl } from './url';
+import { absoluteImageUrl, isSeriesSlug, seriesSlugPrefix, slugFromUrl } from './url';
 
 /** The page images of an issue page, in page order. */
 export function parseIssueImages(html: string): string[] {
@@ -23,9 +23,9 @@ export function findParentSeries(html: string): SeriesRef | null {
   let best: (SeriesRef & { score: number }) | null = null;
   for (const anchor of queryAll(parseHtml(html), 'a')) {
     const href = attributeValue(anchor, 'href');
-    if (href === undefined || !href.includes('category/')) continue;
+    if (href === undefined || !href.includes(seriesSlugPrefix)) continue;
     const slug = slugFromUrl(href);
-    if (!slug.startsWith('category/')) continue;
+    if (!isSeriesSlug(slug)) continue;
     const title = normaliseText(elementText(anchor));
     if (title.length < 2) continue;
     const score = 10 * slug.split('/').length + title.length;

@@ -4,7 +4,7 @@ import { catalogueBaseUrl } from '../config';
 import { attributeValue, elementText, parseHtml, queryAll, queryFirst, type HtmlElement } from './html';
 import { collapseText, lowerCase, skipWhitespace, trimText } from './text';
 import type { CatalogueRow, SearchHit } from './types';
-import { absoluteImageUrl, slugFromUrl } from './url';
+import { absoluteImageUrl, isSeriesSlug, slugFromUrl } from './url';
 
 /**
  * The line without its label: leading whitespace is passed over before the label ("publisher:",
@@ -32,7 +32,7 @@ function parseCatalogueItem(item: HtmlElement, taken: Set<string>): CatalogueRow
   if (link === undefined) return null;
 
   const seriesSlug = slugFromUrl(link);
-  if (!seriesSlug.startsWith('category/') || taken.has(seriesSlug)) return null;
+  if (!isSeriesSlug(seriesSlug) || taken.has(seriesSlug)) return null;
 
   const cover = queryFirst(item, 'img.book-cover');
   let title = trimmedText(titleLink);

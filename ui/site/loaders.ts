@@ -1,11 +1,10 @@
 // The site client's loaders: each fetches one page, once, and has it parsed off the main thread.
 // A fetch failure comes back unchanged; a page the parser cannot read fails with its own message.
-import { catalogueBaseUrl } from '../config';
 import { fetchPage } from './fetch-page';
 import { parsePage, prepareParser } from './page-parser';
 import type { ParseJobName, ParseJobResult } from './parse-protocol';
 import type { CatalogueRow, PageContent, SearchHit, SeriesRef } from './types';
-import { searchUrl } from './url';
+import { isSeriesSlug, pageUrl, searchUrl } from './url';
 
 async function load<J extends ParseJobName>(url: string, job: J): Promise<ParseJobResult<J>> {
   // The parser loads while the page is on its way.
@@ -15,7 +14,7 @@ async function load<J extends ParseJobName>(url: string, job: J): Promise<ParseJ
 
 /** The front page's rows. */
 export function loadLatestCatalogue(): Promise<CatalogueRow[]> {
-  return load(catalogueBaseUrl, 'latestCatalogue');
+  return load(pageUrl(''), 'latestCatalogue');
 }
 
 /** The search results for a query typed by the user. */
@@ -25,24 +24,24 @@ export function searchCatalogue(query: string): Promise<SearchHit[]> {
 
 /** An issue page's page images. */
 export function loadIssueImages(slug: string): Promise<string[]> {
-  return load(catalogueBaseUrl + slug, 'issueImages');
+  return load(pageUrl(slug), 'issueImages');
 }
 
 /** A series page as its detail, or an issue page as its images. */
 export async function loadPageContent(slug: string): Promise<PageContent> {
-  if (!slug.startsWith('category/')) return { type: 'issue', data: { images: await loadIssueImages(slug) } };
-  return { type: 'series', data: await load(catalogueBaseUrl + slug, 'seriesDetail') };
+  if (!isSeriesSlug(slug)) return { type: 'issue', data: { images: await loadIssueImages(slug) } };
+  return { type: 'series', data: await load(pageUrl(slug), 'seriesDetail') };
 }
 
 /** The series an issue page most likely belongs to, or null. */
 export function resolveParentSeries(slug: string): Promise<SeriesRef | null> {
-  return load(catalogueBaseUrl + slug, 'parentSeries');
+  return load(pageUrl(slug), 'parentSeries');
 }
 
 /** The cover of any page, or the empty text on any failure: the caller shows no cover then. */
 export async function loadCoverImage(slug: string): Promise<string> {
   try {
-    return await load(catalogueBaseUrl + slug, 'coverImage');
+    return await load(pageUrl(slug), 'coverImage');
   } catch {
     return '';
   }

@@ -6,6 +6,18 @@ import { replaceWhitespaceRuns, trimText } from './text';
 // separators, tab, line feed, vertical tab, form feed, carriage return, U+2028, U+2029 and the
 // byte-order mark), so it is used throughout instead of a regular expression.
 
+/** Slugs of series pages begin with this, compared as written; every other slug names an issue. */
+export const seriesSlugPrefix = 'category/';
+
+export function isSeriesSlug(slug: string): boolean {
+  return slug.startsWith(seriesSlugPrefix);
+}
+
+/** A page's URL: the base URL immediately followed by the slug, nothing inserted or encoded. */
+export function pageUrl(slug: string): string {
+  return catalogueBaseUrl + slug;
+}
+
 /** An image URL as found in a page, made absolute where it is protocol-relative. */
 export function absoluteImageUrl(raw: string): string {
   const value = raw.trim();
@@ -54,5 +66,5 @@ function wellFormed(text: string): string {
 /** The search page's URL for a query typed by the user. */
 export function searchUrl(query: string): string {
   const story = replaceWhitespaceRuns(trimText(query), '-');
-  return `${catalogueBaseUrl}?story=${encodeURIComponent(wellFormed(story))}&s=&type=comic`;
+  return pageUrl(`?story=${encodeURIComponent(wellFormed(story))}&s=&type=comic`);
 }

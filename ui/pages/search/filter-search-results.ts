@@ -1,5 +1,5 @@
 import type { SearchHit } from '../../site/types';
-import { isSeriesLink } from '../text';
+import { isSeriesSlug } from '../../site';
 
 export type SearchFilterId = 'all' | 'series' | 'issues' | 'action' | 'horror' | 'scifi';
 
@@ -24,9 +24,9 @@ function passes(hit: SearchHit, filter: SearchFilterId): boolean {
     case 'all':
       return true;
     case 'series':
-      return isSeriesLink(hit.link);
+      return isSeriesSlug(hit.link);
     case 'issues':
-      return !isSeriesLink(hit.link);
+      return !isSeriesSlug(hit.link);
     case 'action':
       return title.includes('action');
     case 'horror':
