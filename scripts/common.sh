@@ -1,7 +1,8 @@
 # Shared helpers for ./run and ./test. Sourced, not executed.
 repo_root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 # A second checkout can run its tests beside this one on another port.
-fixture_port=${INKVOYAGE_FIXTURE_PORT:-18443}
+fixture_port=${INKVOYAGE_FIXTURE_PORT:-$(node --input-type=module \
+  -e "import { DEFAULT_PORT } from '$repo_root/e2e/site/port.mjs'; console.log(DEFAULT_PORT)")}
 fixture_url="https://127.0.0.1:${fixture_port}/"
 http_test_port=${INKVOYAGE_HTTP_TEST_PORT:-18453}
 

@@ -3,7 +3,7 @@
 // so a journey can take the site down, and with its access log at hand.
 import { readFileSync } from 'node:fs';
 import { join, resolve } from 'node:path';
-import { startFixtureSite } from '../site/server.mjs';
+import { DEFAULT_PORT, startFixtureSite } from '../site/server.mjs';
 
 export const repoRoot = resolve(import.meta.dirname, '..', '..');
 
@@ -25,11 +25,11 @@ export function catalogueUrl(dir = buildDir()) {
   } catch {
     // no cache: a dist built by hand for the default test port
   }
-  return 'https://127.0.0.1:18443/';
+  return `https://127.0.0.1:${DEFAULT_PORT}/`;
 }
 
 /**
- * Starts the site (with the bench issues when `bench` is set) and returns a handle: `url`, `host` ("127.0.0.1:18443"), `stop()`, `start()`,
+ * Starts the site (with the bench issues when `bench` is set) and returns a handle: `url`, `host` ("127.0.0.1:<port>"), `stop()`, `start()`,
  * `clearLog()`, `log()` (entries since the last clear) and `paths(filter?)` (their paths).
  */
 export async function fixtureSite({ stateDir = join(buildDir(), 'fixture-site'), bench = false } = {}) {

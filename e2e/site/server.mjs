@@ -11,12 +11,13 @@ import { ensureCertificates } from './certs.mjs';
 import { frontPage, issuePage, notFoundPage, searchPage, seriesPage } from './markup.mjs';
 import { imageFor } from './images.mjs';
 import { benchPage, ensureBenchImages } from './bench.mjs';
+import { DEFAULT_PORT } from './port.mjs';
 
 const here = dirname(fileURLToPath(import.meta.url));
 const pagesDir = join(here, 'pages');
 const capturedOrigin = 'https://readallcomics.com/';
 
-export const DEFAULT_PORT = 18443;
+export { DEFAULT_PORT };
 export const defaultStateDir = resolve(here, '..', '..', 'build', 'fixture-site');
 
 /** Captured pages by path; served with the real origin rewritten to the fixture's own. */

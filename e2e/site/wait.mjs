@@ -2,9 +2,10 @@
 // Waits until the fixture site on 127.0.0.1:PORT answers, or fails after the timeout.
 // usage: wait.mjs [--port N] [--timeout MS]
 import { request } from 'node:https';
+import { DEFAULT_PORT } from './port.mjs';
 
 function parse(argv) {
-  const options = { port: 18443, timeout: 30000 };
+  const options = { port: DEFAULT_PORT, timeout: 30000 };
   for (let i = 0; i < argv.length; i++) {
     const name = argv[i];
     const value = argv[++i];
