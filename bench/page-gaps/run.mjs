@@ -25,7 +25,7 @@ const { values } = parseArgs({
 const builds = values.build.map((dir) => resolve(dir));
 const runs = Number(values.runs);
 
-const { fixtureSite, until } = await import('../../e2e/host/fixture-site.mjs');
+const { fixtureSite, until } = await import('../../e2e/shared/fixture-site.mjs');
 const { distDir, serveDist } = await import('../../e2e/browser/journey-harness.mjs');
 const { launchChromium } = await import('../../e2e/browser/view-harness.mjs');
 const { launchApp } = values.app ? await import('../../e2e/host/app.mjs') : {};

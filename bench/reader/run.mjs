@@ -14,7 +14,7 @@
 import { writeFileSync } from 'node:fs';
 import { join, resolve } from 'node:path';
 import { parseArgs } from 'node:util';
-import { fixtureSite } from '../../e2e/host/fixture-site.mjs';
+import { fixtureSite } from '../../e2e/shared/fixture-site.mjs';
 import { serveDist } from '../../e2e/browser/journey-harness.mjs';
 import { cpuOf, memoryOf, peakSampler } from './memory.mjs';
 import { OPEN_RESULT, SCROLL_RESULT, START_SCROLL, TIME_FETCH, WATCH_OPEN } from './probes.mjs';

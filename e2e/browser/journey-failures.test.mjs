@@ -2,7 +2,7 @@
 // hostile scraped text.
 import assert from 'node:assert/strict';
 import { beforeEach, describe, it } from 'node:test';
-import { hostileJourney, noImagesJourney, notFoundJourney, siteDownJourney } from '../host/journeys.mjs';
+import { hostileJourney, noImagesJourney, notFoundJourney, siteDownJourney } from '../shared/journeys.mjs';
 import { newProfile, screenOf, journeyEnvironment } from './journey-harness.mjs';
 
 describe('failures (chromium, browser mode)', () => {

@@ -4,7 +4,7 @@ import { createServer } from 'node:http';
 import { after, before } from 'node:test';
 import { existsSync, readFileSync, statSync } from 'node:fs';
 import { extname, join, normalize, sep } from 'node:path';
-import { buildDir, fixtureSite, until } from '../host/fixture-site.mjs';
+import { buildDir, fixtureSite, until } from '../shared/fixture-site.mjs';
 import { launchChromium } from './view-harness.mjs';
 
 export { fixtureSite, launchChromium };

@@ -1,7 +1,7 @@
 // The user's own lists and look in a plain browser: favourites and settings across restarts.
 import assert from 'node:assert/strict';
 import { describe, it } from 'node:test';
-import { favouritesJourney, settingsJourney } from '../host/journeys.mjs';
+import { favouritesJourney, settingsJourney } from '../shared/journeys.mjs';
 import { localStorageOf, newProfile, screenOf, journeyEnvironment } from './journey-harness.mjs';
 
 // Notes the shell's theme and accent the moment it is first put into the document, before any

@@ -3,7 +3,7 @@
 import assert from 'node:assert/strict';
 import { beforeEach, describe, it } from 'node:test';
 import { catalogue } from '../site/catalogue.mjs';
-import { pageFetches, pageRequests, until } from '../host/fixture-site.mjs';
+import { pageFetches, pageRequests, until } from '../shared/fixture-site.mjs';
 import { localStorageOf, newProfile, textsOf, journeyEnvironment } from './journey-harness.mjs';
 
 const RED = 'rgb(224, 48, 48)';

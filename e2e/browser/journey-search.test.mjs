@@ -1,7 +1,7 @@
 // Searching in a plain browser: hits, covers one by one, a newer search winning, chips.
 import assert from 'node:assert/strict';
 import { beforeEach, describe, it } from 'node:test';
-import { searchJourney } from '../host/journeys.mjs';
+import { searchJourney } from '../shared/journeys.mjs';
 import { newProfile, screenOf, journeyEnvironment } from './journey-harness.mjs';
 
 describe('search (chromium, browser mode)', () => {

@@ -4,7 +4,7 @@
 import { existsSync, mkdirSync, mkdtempSync, readFileSync, readlinkSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
-import { buildDir, until } from './fixture-site.mjs';
+import { buildDir, until } from '../shared/fixture-site.mjs';
 import { descendants, keys, Session, startDriver } from './webdriver.mjs';
 
 export const artifactsDir = join(import.meta.dirname, 'artifacts');

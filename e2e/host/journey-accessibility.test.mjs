@@ -3,7 +3,7 @@
 import { after, before, beforeEach, describe, it } from 'node:test';
 import { axeJourney, keyboardJourney, themeFadeJourney } from '../shared/accessibility-journeys.mjs';
 import { launchApp } from './app.mjs';
-import { fixtureSite } from './fixture-site.mjs';
+import { fixtureSite } from '../shared/fixture-site.mjs';
 
 describe('accessibility (app window)', () => {
   let site;

@@ -2,8 +2,8 @@
 // scraped text, and page requests outside the request scope.
 import { after, before, beforeEach, describe, it } from 'node:test';
 import { launchApp } from './app.mjs';
-import { fixtureSite } from './fixture-site.mjs';
-import { hostileJourney, noImagesJourney, notFoundJourney, scopeJourney, siteDownJourney } from './journeys.mjs';
+import { fixtureSite } from '../shared/fixture-site.mjs';
+import { hostileJourney, noImagesJourney, notFoundJourney, scopeJourney, siteDownJourney } from '../shared/journeys.mjs';
 
 describe('failures (app window)', () => {
   let site;

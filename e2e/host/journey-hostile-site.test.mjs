@@ -8,7 +8,7 @@ import { createServer } from 'node:net';
 import { join } from 'node:path';
 import { after, before, beforeEach, describe, it } from 'node:test';
 import { launchApp } from './app.mjs';
-import { fixtureSite } from './fixture-site.mjs';
+import { fixtureSite } from '../shared/fixture-site.mjs';
 
 /** A listener that only counts connections; `null` port when the address cannot be bound here. */
 async function listener(host, port) {

@@ -5,8 +5,8 @@ import { readdirSync, rmSync } from 'node:fs';
 import { join } from 'node:path';
 import { after, before, describe, it } from 'node:test';
 import { launchApp } from './app.mjs';
-import { fixtureSite, until } from './fixture-site.mjs';
-import { favouritesJourney, settingsJourney } from './journeys.mjs';
+import { fixtureSite, until } from '../shared/fixture-site.mjs';
+import { favouritesJourney, settingsJourney } from '../shared/journeys.mjs';
 import { decodePng } from './png.mjs';
 
 describe('favourites and settings (app window)', () => {

@@ -7,7 +7,7 @@ import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { after, before, describe, it } from 'node:test';
 import { binaryPath } from './app.mjs';
-import { fixtureSite, until } from './fixture-site.mjs';
+import { fixtureSite, until } from '../shared/fixture-site.mjs';
 import { Session, startDriver } from './webdriver.mjs';
 
 const INVOKE = `

@@ -4,7 +4,7 @@ import assert from 'node:assert/strict';
 import { after, before, beforeEach, describe, it } from 'node:test';
 import { catalogue } from '../site/catalogue.mjs';
 import { launchApp } from './app.mjs';
-import { fixtureSite, pageFetches, pageRequests, until } from './fixture-site.mjs';
+import { fixtureSite, pageFetches, pageRequests, until } from '../shared/fixture-site.mjs';
 
 const RED = 'rgb(224, 48, 48)';
 const SOFT_DARK_BG = 'rgb(17, 17, 19)';

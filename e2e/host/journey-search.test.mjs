@@ -1,8 +1,8 @@
 // Searching in the app window: hits, covers one by one, a newer search winning, chips.
 import { after, before, beforeEach, describe, it } from 'node:test';
 import { launchApp } from './app.mjs';
-import { fixtureSite } from './fixture-site.mjs';
-import { searchJourney } from './journeys.mjs';
+import { fixtureSite } from '../shared/fixture-site.mjs';
+import { searchJourney } from '../shared/journeys.mjs';
 
 describe('search (app window)', () => {
   let site;

@@ -4,7 +4,7 @@
 import assert from 'node:assert/strict';
 import { writeFileSync } from 'node:fs';
 import { findSeries, SPECIAL } from '../site/catalogue.mjs';
-import { until } from '../host/fixture-site.mjs';
+import { until } from './fixture-site.mjs';
 import { axeFindings, settled } from './axe.mjs';
 import { keyboardOf, runAsync } from './keyboard.mjs';
 
