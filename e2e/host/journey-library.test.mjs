@@ -4,6 +4,7 @@ import assert from 'node:assert/strict';
 import { readdirSync, rmSync } from 'node:fs';
 import { join } from 'node:path';
 import { after, before, describe, it } from 'node:test';
+import { isDeepStrictEqual } from 'node:util';
 import { launchApp } from './app.mjs';
 import { fixtureSite, until } from '../shared/fixture-site.mjs';
 import { favouritesJourney, settingsJourney } from '../shared/journeys.mjs';
@@ -33,14 +34,15 @@ describe('favourites and settings (app window)', () => {
 
   it('settings: Pure white and Pink recolour everything at once; after a restart the look, the window and the document follow', async () => {
     const app = await launchApp();
-    const document = () => app.document('preferences.json');
-    const chosen = '{\n  "accentIndex": 6,\n  "theme": "pureWhite"\n}';
+    // The document's format is checked on the reading road; here only what it holds.
+    const document = () => JSON.parse(app.document('preferences.json') ?? 'null');
+    const chosen = { accentIndex: 6, theme: 'pureWhite' };
     try {
       // Soft dark asks for the dark window theme once the preferences have been read.
       await app.waitFor('return matchMedia("(prefers-color-scheme: dark)").matches', 'the dark window theme', 5000);
       await settingsJourney(app, {
         beforeRestart: async () => {
-          await until(() => document() === chosen, 'preferences.json to hold the choice');
+          await until(() => isDeepStrictEqual(document(), chosen), 'preferences.json to hold the choice');
           await app.waitFor('return matchMedia("(prefers-color-scheme: light)").matches', 'the light window theme', 5000);
         },
         // Without the document the look still comes back, from local storage, and the document
@@ -50,7 +52,7 @@ describe('favourites and settings (app window)', () => {
           const stored = await app.localStorage();
           assert.equal(stored.accentIndex, '6');
           assert.equal(stored.themeId, 'pureWhite');
-          assert.equal(await until(document, 'preferences.json written at start'), chosen);
+          assert.deepEqual(await until(document, 'preferences.json written at start'), chosen);
           // The window follows the theme: light, and painted white.
           await app.waitFor('return matchMedia("(prefers-color-scheme: light)").matches', 'the light window theme', 5000);
           const shot = decodePng(await app.screenshot('settings'));

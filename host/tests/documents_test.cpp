@@ -14,6 +14,7 @@ namespace inkvoyage::documents {
 namespace {
 
 namespace fs = std::filesystem;
+using testing::call;
 using testing::read_bytes;
 using testing::TempDir;
 using testing::write_bytes;
@@ -23,20 +24,6 @@ EnvLookup env_of(std::map<std::string, std::string> values) {
     const auto found = values.find(name);
     return found == values.end() ? std::nullopt : std::optional<std::string>(found->second);
   };
-}
-
-// Runs a command through its handler and returns what it answered.
-Result<nlohmann::json> call(const std::vector<Command> &commands, const std::string &name,
-                            const nlohmann::json &args = nlohmann::json::object()) {
-  for (const Command &command : commands) {
-    if (command.name == name) {
-      std::optional<Result<nlohmann::json>> answer;
-      command.handler(args,
-                      [&answer](Result<nlohmann::json> result) { answer = std::move(result); });
-      return answer.value();
-    }
-  }
-  return Error{"no command " + name};
 }
 
 TEST(ConfigDirectory, FollowsXdgThenHomeThenFailsAsUnknownPath) {

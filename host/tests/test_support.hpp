@@ -1,11 +1,17 @@
 #pragma once
-// Temporary folders for tests that touch the file system.
+// What the host's tests share: temporary folders, file bytes, and running a command's handler.
 
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "bridge/command.hpp"
 
 namespace inkvoyage::testing {
 
@@ -38,6 +44,20 @@ inline std::string read_bytes(const std::filesystem::path &file) {
 inline void write_bytes(const std::filesystem::path &file, const std::string &bytes) {
   std::ofstream out(file, std::ios::binary | std::ios::trunc);
   out << bytes;
+}
+
+// Runs a command straight through its handler (no dispatcher) and returns what it answered.
+inline Result<nlohmann::json> call(const std::vector<Command> &commands, const std::string &name,
+                                   const nlohmann::json &args = nlohmann::json::object()) {
+  for (const Command &command : commands) {
+    if (command.name == name) {
+      std::optional<Result<nlohmann::json>> answer;
+      command.handler(args,
+                      [&answer](Result<nlohmann::json> result) { answer = std::move(result); });
+      return answer.value();
+    }
+  }
+  return Error{"no command " + name};
 }
 
 } // namespace inkvoyage::testing

@@ -2,10 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include "test_support.hpp"
+
 namespace inkvoyage::window {
 namespace {
 
 using nlohmann::json;
+using testing::call;
 
 struct RecordingWindow : platform::Window {
   std::string name = "main";
@@ -38,17 +41,6 @@ struct RecordingWindow : platform::Window {
            std::to_string(c.a);
   }
 };
-
-Result<json> call(const std::vector<Command> &commands, const std::string &name, const json &args) {
-  for (const Command &command : commands) {
-    if (command.name == name) {
-      std::optional<Result<json>> answer;
-      command.handler(args, [&answer](Result<json> result) { answer = std::move(result); });
-      return answer.value();
-    }
-  }
-  return Error{"no command " + name};
-}
 
 TEST(WindowCommands, CarryTheirArgumentsToTheWindow) {
   RecordingWindow window;
