@@ -1,3 +1,4 @@
+import { nextFrame } from '../views/next-frame';
 import type { ShellActions } from './actions';
 import { captureFocusSpot, focusViewStart, restoreFocusSpot, type FocusSpot } from './focus-return';
 import type { ShellStore } from './store';
@@ -22,15 +23,6 @@ export interface FocusKeeper {
 
 /** How long a return waits for its control to be drawn: long lists draw their rows a slice per frame. */
 const returnFrames = 120;
-
-const nextFrame = (task: () => void): (() => void) => {
-  if (typeof requestAnimationFrame !== 'function') {
-    const timer = setTimeout(task, 16);
-    return () => clearTimeout(timer);
-  }
-  const frame = requestAnimationFrame(task);
-  return () => cancelAnimationFrame(frame);
-};
 
 export function createFocusKeeper(main: () => HTMLElement | null): FocusKeeper {
   let spots: Partial<Record<Level, FocusSpot>> = {};

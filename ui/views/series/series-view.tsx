@@ -4,6 +4,7 @@ import type { FavouriteEntry } from '../../library/types';
 import type { SeriesContext, SeriesViewProps } from './series-props';
 import { splitGenres } from '../../site';
 import type { IssueLink } from '../../site/types';
+import { nextFrame } from '../next-frame';
 import './series-view.css';
 
 /** One series: its cover and details, the save button, and every issue in the site's order. */
@@ -91,15 +92,6 @@ interface IssueListProps {
 
 /** Rows per slice of the list: one slice fills the tallest window. */
 const rowsPerSlice = 40;
-
-const nextFrame = (task: () => void): (() => void) => {
-  if (typeof requestAnimationFrame !== 'function') {
-    const timer = setTimeout(task, 16);
-    return () => clearTimeout(timer);
-  }
-  const frame = requestAnimationFrame(task);
-  return () => cancelAnimationFrame(frame);
-};
 
 /** How many of `total` slices to draw now: one with the view, then one more with every frame. */
 function useGrowingCount(total: number): number {
