@@ -75,7 +75,9 @@ const steps = ['series', 'close', 'issue'];
 /** One walk: open the series from Favourites, close it, open it again, then the issue; gaps of each step. */
 async function walk(screen) {
   await screen.run(CLICK, '.shell-nav-item', 'Favourites');
-  await until(() => screen.run(COUNT, '.shell-comic-card'), 'the favourite card');
+  // Home's catalogue cards share the class: wait for the favourite itself.
+  const FAVOURITE = `return [...document.querySelectorAll('.shell-comic-card')].some((c) => c.textContent.includes('Batman'));`;
+  await until(() => screen.run(FAVOURITE), 'the favourite card');
   const result = {};
   const idleFrom = await screen.run(RECORD);
   await new Promise((r) => setTimeout(r, 1000));
