@@ -2,9 +2,10 @@
 // Main-thread gaps while the two biggest real pages load and render: the 985-issue series page
 // (captured, /category/batman/) and the 340 KB issue page (/batman-v1-annual-001/). A
 // requestAnimationFrame loop records every frame; the figure is the longest time between two
-// frames from the click until the view is drawn and 500 ms have passed. Runs in Debian's chromium
-// (the built dist/ over loopback, browser mode) and, with --app, in the app itself through
-// WebKitWebDriver; both against the fixture site. "idle" is the same measure over a second in
+// frames from the click until the view is drawn and 500 ms have passed; between the two, closing
+// the series (back to Favourites) is measured on its own and the series opened again. Runs in
+// Debian's chromium (the built dist/ over loopback, browser mode) and, with --app, in the app
+// itself through WebKitWebDriver; both against the fixture site. "idle" is the same measure over a second in
 // which nothing happens: the floor the machine's load sets. Several builds (--build, repeated)
 // are measured in interleaved rounds, so a before/after comparison shares the machine's load.
 //
@@ -69,23 +70,31 @@ const CLICK = `
 
 const COUNT = 'return document.querySelectorAll(arguments[0]).length;';
 
-/** One walk: open the series from Favourites, then the issue; gaps of each step. */
+const steps = ['series', 'close', 'issue'];
+
+/** One walk: open the series from Favourites, close it, open it again, then the issue; gaps of each step. */
 async function walk(screen) {
   await screen.run(CLICK, '.shell-nav-item', 'Favourites');
-  await until(() => screen.run(COUNT, '.shell-comic-card'), 'the favourite card');
+  // Home's catalogue cards share the class: wait for the favourite itself.
+  const FAVOURITE = `return [...document.querySelectorAll('.shell-comic-card')].some((c) => c.textContent.includes('Batman'));`;
+  await until(() => screen.run(FAVOURITE), 'the favourite card');
   const result = {};
   const idleFrom = await screen.run(RECORD);
   await new Promise((r) => setTimeout(r, 1000));
   result.idle = await screen.run(GAPS, idleFrom);
+  // "close" is the series view's removal on its own (back to Favourites), which opening the issue
+  // also does before the reader lays out its pages.
   for (const [step, selector, text, done] of [
     ['series', '.shell-comic-card', 'Batman', ['.issue-card', 985]],
+    ['close', '.series-back', null, ['.shell-comic-card', 1]],
+    [null, '.shell-comic-card', 'Batman', ['.issue-card', 985]],
     ['issue', '.issue-card', issueTitle, ['.reader-page', 86]],
   ]) {
     const since = await screen.run(RECORD);
     if (!(await screen.run(CLICK, selector, text))) throw new Error(`nothing to click for ${step}`);
-    await until(async () => (await screen.run(COUNT, done[0])) >= done[1], `the ${step} view`, 30000);
+    await until(async () => (await screen.run(COUNT, done[0])) >= done[1], `the ${step ?? 'series'} view`, 30000);
     await new Promise((r) => setTimeout(r, settleMs));
-    result[step] = await screen.run(GAPS, since);
+    if (step) result[step] = await screen.run(GAPS, since);
   }
   return result;
 }
@@ -153,7 +162,7 @@ try {
       });
     }
     const line = results.map(({ name, list }) =>
-      `${name} series ${list.at(-1).series.longest.toFixed(0)} ms, issue ${list.at(-1).issue.longest.toFixed(0)} ms`);
+      `${name} ${steps.map((step) => `${step} ${list.at(-1)[step].longest.toFixed(0)} ms`).join(', ')}`);
     console.error(`run ${i + 1}/${runs}: ${line.join('; ')}`);
   }
 } finally {
@@ -166,8 +175,8 @@ const cell = (list, step) => {
   return `${median(gaps).toFixed(0)} ms; ${Math.max(...gaps).toFixed(0)} ms (${median(over)})`;
 };
 console.log(`| longest gap between frames: median of ${runs}; worst (frames over 50 ms, median) | idle, 1 s | ` +
-  '985-issue series page | 340 KB issue page |');
-console.log('|---|---|---|---|');
+  '985-issue series page | closing it | 340 KB issue page |');
+console.log('|---|---|---|---|---|');
 for (const { name, list } of results) {
-  console.log(`| ${name} | ${cell(list, 'idle')} | ${cell(list, 'series')} | ${cell(list, 'issue')} |`);
+  console.log(`| ${name} | ${['idle', ...steps].map((step) => cell(list, step)).join(' | ')} |`);
 }

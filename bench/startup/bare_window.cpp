@@ -7,11 +7,13 @@
 //
 // With --serve DIR it shows DIR/index.html and serves the files beside it instead (read from disk,
 // uncompressed): the app's dist/ then runs in browser mode on the bare engine, which tells the
-// interface's share of the start-up from the host's.
+// interface's share of the start-up from the host's. With --quit it ends once it has reported,
+// as the app does without --bench-stay, so a profiler can follow one start to its first frame.
 //
 // Keep the settings below in step with host/src/platform/gtk/gtk_platform.cpp.
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <string>
@@ -41,6 +43,7 @@ double monotonic_ms() {
 }
 
 std::string served_dir; // empty: the trivial page
+bool quit_at_frame = false;
 
 const char *content_type(const std::string &path) {
   static constexpr std::pair<const char *, const char *> types[] = {
@@ -90,14 +93,21 @@ void serve(WebKitURISchemeRequest *request, gpointer) {
 void on_report(WebKitUserContentManager *, gpointer, gpointer) {
   std::printf("first-frame %.3f\n", monotonic_ms());
   (void)std::fflush(stdout);
+  if (quit_at_frame) {
+    std::_Exit(0);
+  }
 }
 
 } // namespace
 
 int main(int argc, char **argv) {
   gtk_init(&argc, &argv);
-  if (argc == 3 && std::strcmp(argv[1], "--serve") == 0) {
-    served_dir = argv[2];
+  for (int i = 1; i < argc; ++i) {
+    if (std::strcmp(argv[i], "--serve") == 0 && i + 1 < argc) {
+      served_dir = argv[++i];
+    } else if (std::strcmp(argv[i], "--quit") == 0) {
+      quit_at_frame = true;
+    }
   }
 
   const std::string data = std::string(g_get_user_data_dir()) + "/inkvoyage-bench-bare";

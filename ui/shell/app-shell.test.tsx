@@ -197,7 +197,11 @@ describe('navigation', () => {
       'Settings',
     ]);
     expect(nav.querySelector('.shell-nav-item.active')?.textContent).toBe('Home');
-    expect(nav.querySelector('.shell-logo img')?.getAttribute('src')).toBe('/comic.png');
+    const logo = nav.querySelector('.shell-logo img')!;
+    expect(logo.getAttribute('src')).toBe('/comic.png');
+    // Drawn 32 px wide: the browser takes the 128 px rendering of the logo, not the 1024 px one.
+    expect(logo.getAttribute('srcset')).toBe('/apple-touch-icon.png 128w, /comic.png 1024w');
+    expect(logo.getAttribute('sizes')).toBe('32px');
     expect(nav.querySelector('.shell-logo')?.textContent).toBe('Inkvoyage');
   });
 

@@ -29,6 +29,13 @@ export interface SidebarProps {
   selectTab(tab: TabId): void;
 }
 
+const base = import.meta.env.BASE_URL;
+
+/*
+ * The logo is drawn at 32 px: the 128 px rendering of the same logo (the touch icon) covers every
+ * pixel density up to 4, and decodes to 64 KB where the 1024 px comic.png takes 4 MiB of the web
+ * process's memory for as long as the window is open.
+ */
 export function Sidebar({ activeTab, selectTab }: SidebarProps) {
   const item = (id: TabId, label: string) => (
     <NavItem id={id} label={label} activeTab={activeTab} selectTab={selectTab} />
@@ -37,7 +44,15 @@ export function Sidebar({ activeTab, selectTab }: SidebarProps) {
     <nav class="shell-sidebar" aria-label="Main">
       <div class="shell-logo">
         <span class="shell-logo-mark">
-          <img src={`${import.meta.env.BASE_URL}comic.png`} alt="" width={32} height={32} decoding="async" />
+          <img
+            src={`${base}comic.png`}
+            srcset={`${base}apple-touch-icon.png 128w, ${base}comic.png 1024w`}
+            sizes="32px"
+            alt=""
+            width={32}
+            height={32}
+            decoding="async"
+          />
         </span>
         <span class="shell-logo-name">{productName}</span>
       </div>

@@ -9,17 +9,18 @@ import {
   resolveParentSeries,
   searchCatalogue,
 } from './loaders';
-import { parsePage } from './page-parser';
+import { parsePage, prepareParser } from './page-parser';
 import { tooLongMessage } from './parse-client';
 import { parseIssueLinks, parseSeriesDetail, parseSeriesPage } from './series';
 
 vi.mock('./fetch-page', () => ({ fetchPage: vi.fn() }));
 vi.mock('./page-parser', async (importOriginal) => {
   const actual = await importOriginal<typeof import('./page-parser')>();
-  return { ...actual, parsePage: vi.fn(actual.parsePage) };
+  return { ...actual, parsePage: vi.fn(actual.parsePage), prepareParser: vi.fn(actual.prepareParser) };
 });
 const fetchMock = vi.mocked(fetchPage);
 const parseMock = vi.mocked(parsePage);
+const prepareMock = vi.mocked(prepareParser);
 
 const base = 'https://readallcomics.com/';
 
@@ -112,6 +113,27 @@ describe('loader failures', () => {
     fetchMock.mockRejectedValue(failure);
     await expect(load()).rejects.toBe(failure);
     expect(parseMock).not.toHaveBeenCalled();
+  });
+
+  it.each(failingLoaders)('%s readies the parser while fetching, lets it go after the hand-over', async (_, load) => {
+    const events: string[] = [];
+    const prepare = () => {
+      events.push('prepare');
+      return () => void events.push('given up');
+    };
+    prepareMock.mockImplementationOnce(prepare).mockImplementationOnce(prepare);
+    parseMock.mockImplementationOnce(() => {
+      events.push('parse');
+      return Promise.reject(new Error('unreadable'));
+    });
+    fetchMock.mockRejectedValueOnce(new Error('HTTP 503 Service Unavailable'));
+    await expect(load()).rejects.toThrow('HTTP 503 Service Unavailable');
+    expect(events).toEqual(['prepare', 'given up']);
+
+    events.length = 0;
+    fetchMock.mockResolvedValueOnce('<p>x</p>');
+    await expect(load()).rejects.toThrow('unreadable');
+    expect(events).toEqual(['prepare', 'parse', 'given up']);
   });
 
   it.each(failingLoaders)('%s fails with the parser\'s message when the page cannot be read', async (_name, load) => {

@@ -7,9 +7,14 @@ import type { CatalogueRow, PageContent, SearchHit, SeriesRef } from './types';
 import { isSeriesSlug, pageUrl, searchUrl } from './url';
 
 async function load<J extends ParseJobName>(url: string, job: J): Promise<ParseJobResult<J>> {
-  // The parser loads while the page is on its way.
-  prepareParser();
-  return parsePage(job, await fetchPage(url));
+  // The parser loads while the page is on its way (starting it only once the page is here would
+  // add its whole start to the wait); a page that never comes leaves no parser running for it.
+  const handedOver = prepareParser();
+  try {
+    return parsePage(job, await fetchPage(url));
+  } finally {
+    handedOver();
+  }
 }
 
 /** The front page's rows. */

@@ -32,7 +32,10 @@ export async function parsePage<J extends ParseJobName>(job: J, html: string): P
   return reply.value as ParseJobResult<J>;
 }
 
-/** Gets the parser ready while a page is still being fetched. */
-export function prepareParser(): void {
-  if (hasWorkers()) workerClient().prepare();
+/**
+ * Gets the parser ready while a page is still being fetched. The call it returns says that page
+ * has been handed to `parsePage` or will not come; it must be made either way.
+ */
+export function prepareParser(): () => void {
+  return hasWorkers() ? workerClient().prepare() : () => {};
 }

@@ -63,6 +63,28 @@ describe('the parse client', () => {
     expect(workers).toHaveLength(1);
   });
 
+  it('ends a prepared worker once no page is on its way to it, and keeps one that has work', async () => {
+    const parser = client();
+    const first = parser.prepare();
+    const second = parser.prepare();
+    first();
+    first();
+    expect(workers[0]!.terminated).toBe(false);
+    second();
+    expect(workers[0]!.terminated).toBe(true);
+
+    const handedOver = parser.prepare();
+    expect(workers).toHaveLength(2);
+    const parsed = parser.parse('issueImages', issuePage);
+    handedOver();
+    expect(workers[1]!.terminated).toBe(false);
+    workers[1]!.answer();
+    await expect(parsed).resolves.toEqual(['https://img.test/1.jpg']);
+    // Kept for the next page once it has parsed one.
+    expect(workers[1]!.terminated).toBe(false);
+    expect(workers).toHaveLength(2);
+  });
+
   it('hands one page at a time to one worker and gives back each result in order', async () => {
     const parser = client();
     const first = parser.parse('issueImages', issuePage);

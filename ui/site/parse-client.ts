@@ -18,8 +18,13 @@ export interface ParseClientOptions {
 
 export interface ParseClient {
   parse<J extends ParseJobName>(job: J, html: string): Promise<ParseJobResult<J>>;
-  /** Starts the worker now, so it has loaded by the time the first page arrives. */
-  prepare(): void;
+  /**
+   * Starts the worker now, so it has loaded by the time the page on its way arrives. Returns the
+   * call that says the page will not come after all: a worker that no page is then on its way to,
+   * and that has nothing to parse, is ended (it holds a script engine of its own), and the next
+   * page prepares a fresh one while it loads.
+   */
+  prepare(): () => void;
 }
 
 export function tooLongMessage(timeLimitMs: number): string {
@@ -45,6 +50,7 @@ export function createParseClient({ createWorker, timeLimitMs }: ParseClientOpti
   let worker: ParseWorker | null = null;
   let running: Running | null = null;
   let lastId = 0;
+  let awaited = 0; // pages prepared for and not yet handed over or given up
 
   const discardWorker = () => {
     if (!worker) return;
@@ -116,6 +122,14 @@ export function createParseClient({ createWorker, timeLimitMs }: ParseClientOpti
       } catch {
         // The next parse tries again and reports the failure.
       }
+      awaited++;
+      let withdrawn = false;
+      return () => {
+        if (withdrawn) return;
+        withdrawn = true;
+        awaited--;
+        if (awaited === 0 && !running && waiting.length === 0) discardWorker();
+      };
     },
   };
 }

@@ -140,6 +140,22 @@ describe('SeriesView long issue lists', () => {
     fireEvent.click(rows(container)[249]!);
     expect(p.onOpenIssue).toHaveBeenCalledWith('batman-250', 'Batman #250', expect.objectContaining({ slug: p.slug }));
   });
+
+  it('replaces the rows when the view shows another series, and stops drawing once closed', async () => {
+    const { container, rerender, unmount } = render(<SeriesView {...props({ data: long })} />);
+    const other = { ...batman, comics: long.comics.slice(0, 90).map((c) => ({ ...c, title: `Other ${c.title}` })) };
+    rerender(<SeriesView {...props({ slug: 'category/other/', data: other })} />);
+    await waitFor(() => expect(rows(container)).toHaveLength(90));
+    expect(rows(container)[89]?.textContent).toBe('90Other Batman #90›');
+    await new Promise((done) => setTimeout(done, 100));
+    expect(rows(container)).toHaveLength(90);
+
+    const list = container.querySelector('.issue-grid')!;
+    rerender(<SeriesView {...props({ data: long })} />);
+    unmount();
+    await new Promise((done) => setTimeout(done, 100));
+    expect(list.children.length).toBeLessThanOrEqual(40);
+  });
 });
 
 describe('SeriesView save button', () => {

@@ -1,10 +1,11 @@
 import { memo } from 'preact/compat';
-import { useLayoutEffect, useRef, useState } from 'preact/hooks';
+import { useLayoutEffect, useRef } from 'preact/hooks';
 import type { FavouriteEntry } from '../../library/types';
 import type { SeriesContext, SeriesViewProps } from './series-props';
 import { splitGenres } from '../../site';
 import type { IssueLink } from '../../site/types';
 import { nextFrame } from '../next-frame';
+import { issueRows } from './issue-rows';
 import './series-view.css';
 
 /** One series: its cover and details, the save button, and every issue in the site's order. */
@@ -93,56 +94,31 @@ interface IssueListProps {
 /** Rows per slice of the list: one slice fills the tallest window. */
 const rowsPerSlice = 40;
 
-/** How many of `total` slices to draw now: one with the view, then one more with every frame. */
-function useGrowingCount(total: number): number {
-  const [count, setCount] = useState(1);
-  const shown = Math.min(count, total);
-  // Scheduled as soon as a slice is drawn, so the next one lands in the very next frame.
-  useLayoutEffect(() => {
-    if (shown >= total) return undefined;
-    return nextFrame(() => setCount(shown + 1));
-  }, [shown, total]);
-  return shown;
-}
-
-// A series can list about a thousand issues. The first slice of rows comes with the view and the
-// rest one slice per frame; a slice once drawn is never compared again, so opening a long series
-// never holds up input and painting for long. Each row is plain markup, and one listener on the
-// list finds the pressed row by its index.
+// The first slice of rows comes with the view and the rest one slice per frame, so opening a long
+// series never holds up input and painting for long. The rows are the list's own plain markup
+// (./issue-rows): the framework renders the empty list, and one listener on it finds the pressed
+// row by its index.
 const IssueList = memo(function IssueList({ comics, onOpen }: IssueListProps) {
-  const slices = useGrowingCount(Math.ceil(comics.length / rowsPerSlice));
+  const list = useRef<HTMLOListElement>(null);
+  useLayoutEffect(() => {
+    const element = list.current;
+    if (!element) return undefined;
+    element.replaceChildren();
+    let drawn = 0;
+    let cancel = () => {};
+    const drawSlice = () => {
+      element.append(issueRows(comics, drawn, drawn + rowsPerSlice));
+      drawn += rowsPerSlice;
+      if (drawn < comics.length) cancel = nextFrame(drawSlice);
+    };
+    drawSlice();
+    return () => cancel();
+  }, [comics]);
   const onClick = (event: MouseEvent) => {
     const row = (event.target as Element | null)?.closest?.('.issue-card');
     const index = Number(row?.getAttribute('data-index'));
     const issue = row ? comics[index] : undefined;
     if (issue) onOpen(issue);
   };
-  return (
-    <ol class="issue-grid" onClick={onClick}>
-      {Array.from({ length: slices }, (_, slice) => (
-        <IssueSlice key={slice} comics={comics} start={slice * rowsPerSlice} />
-      ))}
-    </ol>
-  );
-});
-
-const IssueSlice = memo(function IssueSlice({ comics, start }: { comics: IssueLink[]; start: number }) {
-  return (
-    <>
-      {comics.slice(start, start + rowsPerSlice).map((issue, offset) => {
-        const index = start + offset;
-        return (
-          <li key={index}>
-            <button type="button" class="issue-card" data-index={index} data-focus-key={index}>
-              <span class="issue-card-num">{index + 1}</span>
-              <span class="issue-card-title">{issue.title}</span>
-              <span class="issue-card-chevron" aria-hidden="true">
-                ›
-              </span>
-            </button>
-          </li>
-        );
-      })}
-    </>
-  );
+  return <ol class="issue-grid" ref={list} onClick={onClick} />;
 });
