@@ -69,7 +69,12 @@ export function AppShell({ store, services }: AppShellProps) {
       {macOverlay && <TitleStrip startWindowDrag={actions.startWindowDrag} />}
       <div class="app-columns">
         <Sidebar activeTab={state.activeTab} selectTab={actions.selectTab} />
-        <main class="shell-main" ref={main} aria-busy={state.busy ? 'true' : undefined}>
+        <main
+          class="shell-main"
+          ref={main}
+          aria-busy={state.busy ? 'true' : undefined}
+          onScrollCapture={(event) => keeper.scrolled(event.target)}
+        >
           <MainArea state={state} actions={actions} />
           {state.busy && (
             <div class="app-busy-overlay">

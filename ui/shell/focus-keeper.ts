@@ -19,6 +19,8 @@ export interface FocusKeeper {
   forget(): void;
   /** The main area now shows another view or page; called once it has been drawn. */
   shown(busy: boolean): void;
+  /** Something in the main area scrolled (a scroll event seen on its way down). */
+  scrolled(target: EventTarget | null): void;
 }
 
 /** How long a return waits for its control to be drawn: long lists draw their rows a slice per frame. */
@@ -30,6 +32,8 @@ export function createFocusKeeper(main: () => HTMLElement | null): FocusKeeper {
   let returning: FocusSpot | null | undefined;
   // A return still waiting for its control to be drawn; anything shown next ends the wait.
   let stopWaiting = () => {};
+  // Every area that has scrolled and is still in the page; a spot reads the positions of these.
+  const scrolled = new Set<Element>();
 
   // Tries again each frame until the control is drawn; falls back to the view's heading.
   const awaitControl = (spot: FocusSpot, framesLeft: number) => {
@@ -49,7 +53,8 @@ export function createFocusKeeper(main: () => HTMLElement | null): FocusKeeper {
     opening(from) {
       const area = main();
       if (!area) return;
-      const spot = captureFocusSpot(area);
+      for (const element of scrolled) if (!element.isConnected) scrolled.delete(element);
+      const spot = captureFocusSpot(area, scrolled);
       spots = from === 'series' ? { page: spots.page, series: spot } : { page: spot };
     },
     closing(to) {
@@ -75,6 +80,9 @@ export function createFocusKeeper(main: () => HTMLElement | null): FocusKeeper {
       // While a view loads the page under the overlay is only a stand-in: focus waits for the view.
       if (busy && spot === undefined) return;
       focusViewStart(area);
+    },
+    scrolled(target) {
+      if (target instanceof Element) scrolled.add(target);
     },
   };
 }

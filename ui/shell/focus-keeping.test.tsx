@@ -113,6 +113,28 @@ describe('focus', () => {
     await waitFor(() => expect(focused()).toBe($('.issue-card[data-index="130"]')));
   });
 
+  it('brings a scrolled page back to where it was, whether the card was pressed by key or by mouse', async () => {
+    const { $, focused, press, card } = await mount();
+    const scrollPage = (top: number) => {
+      const page = $('.shell-page-content')!;
+      page.scrollTop = top;
+      fireEvent.scroll(page);
+    };
+    scrollPage(300);
+    await act(async () => {
+      fireEvent.click(card('Lazarus')!);
+      await settle();
+    });
+    await press($('.shell-state-back'));
+    expect($('.shell-page-content')?.scrollTop).toBe(300);
+
+    scrollPage(120);
+    await press(card('Saga'));
+    await press($('.series-back'));
+    expect($('.shell-page-content')?.scrollTop).toBe(120);
+    expect(focused()).toBe(card('Saga'));
+  });
+
   it('goes to the heading of the empty and error states, and back to what opened them', async () => {
     const { $, focused, press, card } = await mount();
     await press(card('Saga'));

@@ -42,11 +42,14 @@ function keyed(root: Element, key: string): HTMLElement | null {
   return null;
 }
 
-export function captureFocusSpot(main: HTMLElement): FocusSpot {
+/**
+ * `scrolled` names the areas that have scrolled: asking every element of the main area for its
+ * position would lay out each of a long list's rows, which skip layout until they come near.
+ */
+export function captureFocusSpot(main: HTMLElement, scrolled: Iterable<Element>): FocusSpot {
   const scrolls: FocusSpot['scrolls'] = [];
-  const walker = main.ownerDocument.createTreeWalker(main, NodeFilter.SHOW_ELEMENT);
-  for (let node = walker.nextNode(); node; node = walker.nextNode()) {
-    const element = node as Element;
+  for (const element of scrolled) {
+    if (element !== main && !main.contains(element)) continue;
     if (element.scrollTop > 0) scrolls.push({ path: pathTo(main, element), top: element.scrollTop });
   }
   const focused = main.ownerDocument.activeElement;
