@@ -32,7 +32,7 @@ export const WATCH_OPEN = `
     const frames = document.querySelectorAll('.reader-page-inner');
     if (w.click !== null && frames.length > 0) {
       if (w.reader === null) w.reader = since();
-      if (!loaded && arrived(frames[0])) {
+      if (!loaded && (arrived(frames[0]) || frames[0].hasAttribute('data-painted'))) {
         loaded = true;
         w.loaded = since();
       }
