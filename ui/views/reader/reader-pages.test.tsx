@@ -258,23 +258,33 @@ describe('ReaderView page painting', () => {
     const [first, second] = canvases(container);
     expect(paints.get(first!)).toEqual([{ width: 1760, height: 2706, image: images(container)[0] }]);
     expect(paints.get(second!)).toEqual([{ width: 1760, height: 2640, image: images(container)[1] }]);
-    // The image keeps its address (the page stays loaded) but is out of the column.
-    expect(requested(container)).toEqual([1, 2, 3]);
+    // The canvas holds the page: the image gives its address (and its decoded scan) back.
+    expect(requested(container)).toEqual([3]);
     expect(frames(container)[0]?.dataset.shows).toBe('canvas');
+    // Nothing asks for it again while the page stays near.
+    keep().report(true, 1, 2, 3);
+    near().report(true, 1, 2, 3);
+    expect(requested(container)).toEqual([3]);
   });
 
-  it('paints a page again only when its frame changes width, and lets its pixels go with its image', async () => {
+  it('paints a page again only when its frame changes width, and lets its pixels go when it goes far', async () => {
     const { container } = render(<ReaderView {...props()} />);
     arrived(container, 1);
     await settle();
     act(() => resized?.());
     await settle();
     expect(paints.get(canvases(container)[0]!)).toHaveLength(1);
+    expect(requested(container)).toEqual([2, 3]);
 
+    // Narrower: page 1 asks for its image again and is painted anew; meanwhile it stays painted.
     frameWidth = 600;
     act(() => resized?.());
+    expect(requested(container)).toEqual([1, 2, 3]);
+    expect(shows(container)[0]).toBe('painted');
+    arrived(container, 1);
     await settle();
     expect(paints.get(canvases(container)[0]!)?.map((p) => p.width)).toEqual([1760, 1200]);
+    expect(requested(container)).toEqual([2, 3]);
 
     keep().report(true, 1);
     keep().report(false, 1);

@@ -148,6 +148,8 @@ const ReaderPage = memo(function ReaderPage({
       () => {
         if (!wanted() || !frame.current) return;
         const done = paintPage(target, img, frame.current);
+        // The canvas holds the page now: the image's address goes, and its decoded scan with it.
+        if (done) img.removeAttribute('src');
         setPainted(done);
         setShowing(done ? 'canvas' : 'image');
       },
@@ -164,15 +166,17 @@ const ReaderPage = memo(function ReaderPage({
       img.removeAttribute('src');
       if (canvas.current) releaseCanvas(canvas.current);
       setPainted(false);
-    } else if (img.getAttribute('src') !== url) img.src = url;
-  }, [load, url]);
+    } else if (!painted && img.getAttribute('src') !== url) img.src = url;
+  }, [load, url, painted]);
 
-  // A painted page whose frame changed width (the window was resized) is painted again to fit.
+  // A painted page whose frame changed width (the window was resized) asks for its image again
+  // and is painted anew to fit; until then its canvas stretches.
   useEffect(() => {
+    const img = image.current;
     const target = canvas.current;
-    if (!painted || !stageWidth || !target || !frame.current) return;
-    if (deviceWidth(frame.current) !== target.width) paint();
-  }, [painted, stageWidth, paint]);
+    if (!painted || !stageWidth || !img || !target || !frame.current) return;
+    if (deviceWidth(frame.current) !== target.width && img.getAttribute('src') !== url) img.src = url;
+  }, [painted, stageWidth, url]);
 
   return (
     <div class="reader-page" data-page={number}>
