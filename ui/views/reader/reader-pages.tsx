@@ -102,7 +102,7 @@ interface ReaderPageProps {
   index: number;
   count: number;
   url: string;
-  /** Whether the image holds its address (and so its pixels). */
+  /** Whether the page holds its picture: its image's address until painted, then its canvas. */
   load: boolean;
   /** Without an observer (very old engines) the browser's own lazy loading stands in. */
   lazy: boolean;
@@ -119,6 +119,7 @@ type Showing = 'canvas' | 'image';
 // One block per page; redrawn only when its own image or size changes, so a long issue costs
 // the same to update as a short one. The image stays out of the layout: once it has arrived and
 // decoded it is painted into the canvas at the frame's size, once, and the canvas is what scrolls.
+// Both carry the page's name; only the one shown is in the accessibility tree.
 const ReaderPage = memo(function ReaderPage({
   index,
   count,
