@@ -3,32 +3,48 @@
 
 /**
  * Watches the next click into an issue: when the reader's pages appear (issue page fetched and
- * parsed, reader drawn), when page 1 has arrived, and when page 1 and pages 1–3 are decoded and
- * a frame has been drawn with them (two frames after their decode resolves). Times are
- * milliseconds after the click, in `window.__benchOpen`.
+ * parsed, reader drawn), when page 1 has arrived, and when page 1 and pages 1–3 are drawn: a
+ * frame has been drawn after the page was painted into its canvas or, where it shows its image
+ * (a failed or unpainted page, or a reader without canvases, as in older builds), after the
+ * image's decode resolved (two frames after either). Times are milliseconds after the click, in
+ * `window.__benchOpen`.
  */
 export const WATCH_OPEN = `
   const w = (window.__benchOpen = { click: null, reader: null, loaded: null, first: null, three: null });
   document.addEventListener('click', () => { w.click = performance.now(); }, { capture: true, once: true });
   const since = () => performance.now() - w.click;
   const afterTwoFrames = (done) => requestAnimationFrame(() => requestAnimationFrame(() => done(since())));
-  const ready = (img) => img instanceof HTMLImageElement && img.complete && img.naturalWidth > 0;
-  const decoded = (img) => img.decode().catch(() => {});
+  const arrived = (frame) => {
+    const img = frame.querySelector('img');
+    return img instanceof HTMLImageElement && img.complete && img.naturalWidth > 0;
+  };
+  const showsImage = (frame) => !frame.querySelector('canvas') || frame.dataset.shows === 'image';
+  // Resolves once the page is drawn, or null while it is not ready to be waited for.
+  const drawn = (frame) => {
+    if (frame.hasAttribute('data-painted')) return Promise.resolve();
+    if (showsImage(frame) && arrived(frame)) return frame.querySelector('img').decode().catch(() => {});
+    return null;
+  };
   let askedFirst = false;
   let askedThree = false;
+  let loaded = false;
   const poll = () => {
-    const images = document.querySelectorAll('.reader-page img');
-    if (w.click !== null && images.length > 0) {
+    const frames = document.querySelectorAll('.reader-page-inner');
+    if (w.click !== null && frames.length > 0) {
       if (w.reader === null) w.reader = since();
-      if (!askedFirst && ready(images[0])) {
-        askedFirst = true;
+      if (!loaded && (arrived(frames[0]) || frames[0].hasAttribute('data-painted'))) {
+        loaded = true;
         w.loaded = since();
-        decoded(images[0]).then(() => afterTwoFrames((t) => (w.first = t)));
       }
-      const first3 = [...images].slice(0, 3);
-      if (!askedThree && first3.every(ready)) {
+      const first = !askedFirst && drawn(frames[0]);
+      if (first) {
+        askedFirst = true;
+        first.then(() => afterTwoFrames((t) => (w.first = t)));
+      }
+      const three = askedThree ? [] : [...frames].slice(0, 3).map(drawn);
+      if (!askedThree && three.every(Boolean)) {
         askedThree = true;
-        Promise.all(first3.map(decoded)).then(() => afterTwoFrames((t) => (w.three = t)));
+        Promise.all(three).then(() => afterTwoFrames((t) => (w.three = t)));
       }
     }
     if (!askedFirst || !askedThree) requestAnimationFrame(poll);

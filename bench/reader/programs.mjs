@@ -19,14 +19,18 @@ const CHROMIUM_BINARY = '/usr/lib/chromium/chromium';
 export async function startProgram(name, { interfaceOrigin, baselineBuild }) {
   if (name === 'app' || name === 'baseline') {
     // The baseline is the app of another build (say, before a change), against the same site.
-    const saved = process.env.INKVOYAGE_BUILD_DIR;
-    if (name === 'baseline') process.env.INKVOYAGE_BUILD_DIR = baselineBuild;
+    const saved = { build: process.env.INKVOYAGE_BUILD_DIR, limit: process.env.INKVOYAGE_WEB_MEMORY_LIMIT };
+    if (name === 'baseline') {
+      process.env.INKVOYAGE_BUILD_DIR = baselineBuild;
+      delete process.env.INKVOYAGE_WEB_MEMORY_LIMIT;
+    }
     try {
       const binary = binaryPath();
       const app = await launchApp();
       return { name, screen: app, roots: () => topProcesses(binary), close: () => app.close() };
     } finally {
-      process.env.INKVOYAGE_BUILD_DIR = saved;
+      process.env.INKVOYAGE_BUILD_DIR = saved.build;
+      if (saved.limit !== undefined) process.env.INKVOYAGE_WEB_MEMORY_LIMIT = saved.limit;
     }
   }
   const profileDir = mkdtempSync(join(tmpdir(), 'inkvoyage-bench-chromium-'));

@@ -40,10 +40,11 @@ const FIGURES = {
  * median of the paired ratios (readings of one pass ran side by side).
  */
 export function printReport(results) {
-  const { programs, sizes, passes, stepPx, everyMs, policy } = results.meta;
+  const { programs, sizes, passes, stepPx, everyMs, policy, memoryLimit } = results.meta;
   const [first, ...others] = programs;
   console.log(`\nReading, ${passes} passes, medians; scroll ${stepPx} px every ${everyMs} ms to the end and back` +
-    (policy ? `; app acceleration policy ${policy}` : ''));
+    (policy ? `; app acceleration policy ${policy}` : '') +
+    (memoryLimit ? `; app web process memory limit ${memoryLimit} MiB` : ''));
   for (const size of sizes) {
     const runs = results.sizes[size];
     if (!runs) continue;

@@ -11,6 +11,7 @@
 //          --step 200 --every 50 (px per step, ms between steps)  --idle 10000  --json FILE
 //          --policy never|on-demand|always (the app's hardware acceleration policy; default: its own)
 //          --baseline DIR (also read with the app of another build, as the program "baseline")
+//          --memory-limit MIB (the app's web process memory limit; the baseline keeps its own)
 import { writeFileSync } from 'node:fs';
 import { join, resolve } from 'node:path';
 import { parseArgs } from 'node:util';
@@ -35,6 +36,7 @@ const { values } = parseArgs({
     json: { type: 'string' },
     policy: { type: 'string' },
     baseline: { type: 'string' },
+    'memory-limit': { type: 'string' },
   },
 });
 const build = resolve(values.build);
@@ -42,6 +44,11 @@ if (values.policy) {
   if (!['never', 'on-demand', 'always'].includes(values.policy)) throw new Error(`unknown policy: ${values.policy}`);
   // A driven test build takes the policy from its environment, which the driver passes on.
   process.env.INKVOYAGE_ACCELERATION_POLICY = values.policy;
+}
+if (values['memory-limit']) {
+  if (!(Number(values['memory-limit']) > 0)) throw new Error(`bad memory limit: ${values['memory-limit']}`);
+  // Read by a driven test build, like the policy; the baseline is started without it.
+  process.env.INKVOYAGE_WEB_MEMORY_LIMIT = values['memory-limit'];
 }
 process.env.INKVOYAGE_BUILD_DIR = build;
 const sizes = values.sizes.split(',').map(Number);
@@ -146,7 +153,7 @@ async function session(name, count, interfaceOrigin) {
 const site = await fixtureSite({ bench: true });
 const dist = await serveDist(join(build, 'dist'));
 const results = {
-  meta: { programs, sizes, passes, stepPx, everyMs, policy: values.policy ?? null, date: new Date().toISOString() },
+  meta: { programs, sizes, passes, stepPx, everyMs, policy: values.policy ?? null, memoryLimit: values['memory-limit'] ?? null, date: new Date().toISOString() },
   sizes: {},
   session: {},
 };

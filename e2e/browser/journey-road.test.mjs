@@ -84,7 +84,10 @@ describe('the typical road (chromium, browser mode)', () => {
       assert.equal(await page.locator('.reader-sub').textContent(), `${issue.pages} pages · vertical scroll`);
       assert.equal(await page.locator('.reader-page').count(), issue.pages);
       await page.waitForFunction(() =>
-        [...document.querySelectorAll('.reader-page img')].slice(0, 3).every((img) => img.complete && img.naturalWidth > 0),
+        [...document.querySelectorAll('.reader-page-inner')].slice(0, 3).every((frame) => {
+          const img = frame.querySelector('img');
+          return frame.hasAttribute('data-painted') || (img.complete && img.naturalWidth > 0);
+        }),
       );
       await until(() => env.site.waiting === 1, 'the cover lookup of the record');
       await page.waitForTimeout(500);

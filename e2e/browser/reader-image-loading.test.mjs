@@ -30,11 +30,14 @@ describe('reader image loading (chromium)', () => {
     return page;
   }
 
+  // A page has arrived once its canvas is painted (the image then gives its address back) or,
+  // where it shows its image, once the image is complete.
   const pageLoaded = (page, n) =>
     page.waitForFunction(
       (i) => {
-        const img = document.querySelectorAll('.reader-page img')[i - 1];
-        return img instanceof HTMLImageElement && img.complete && img.naturalWidth > 0;
+        const frame = document.querySelectorAll('.reader-page-inner')[i - 1];
+        const img = frame?.querySelector('img');
+        return frame?.hasAttribute('data-painted') || (img?.complete && img.naturalWidth > 0);
       },
       n,
     );
@@ -72,15 +75,16 @@ describe('reader image loading (chromium)', () => {
     });
   }
 
-  // Page blocks as the reader lays them out: whether the image holds its address, whether it has
-  // arrived, and the block's height.
+  // Page blocks as the reader lays them out: whether the page holds its picture (its image's
+  // address, or its painted canvas), whether it has arrived, and the block's height.
   const blocks = (page) =>
     page.evaluate(() =>
       [...document.querySelectorAll('.reader-page')].map((block) => {
         const img = block.querySelector('img');
+        const painted = block.querySelector('.reader-page-inner').hasAttribute('data-painted');
         return {
-          src: img.hasAttribute('src'),
-          arrived: img.complete && img.naturalWidth > 0,
+          src: img.hasAttribute('src') || painted,
+          arrived: painted || (img.complete && img.naturalWidth > 0),
           height: block.getBoundingClientRect().height,
         };
       }),
@@ -139,11 +143,20 @@ describe('reader image loading (chromium)', () => {
       for (const n of [1, 2, 3]) await pageLoaded(page, n);
       await page.evaluate(() => {
         window.readerImages = [...document.querySelectorAll('.reader-page img')];
+        window.readerCanvases = [...document.querySelectorAll('.reader-page canvas')];
       });
+      assert.ok(
+        await page.evaluate(() => window.readerCanvases.some((canvas) => canvas.width > 0)),
+        'the opening pages are painted',
+      );
       await page.click('.reader-back');
       await page.waitForSelector('.tab-page');
       assert.deepEqual(
         await page.evaluate(() => window.readerImages.filter((img) => img.hasAttribute('src')).length),
+        0,
+      );
+      assert.deepEqual(
+        await page.evaluate(() => window.readerCanvases.filter((canvas) => canvas.width * canvas.height > 0).length),
         0,
       );
     } finally {
@@ -156,15 +169,20 @@ describe('reader image loading (chromium)', () => {
     try {
       await pageLoaded(page, 1);
       await page.waitForFunction(() => document.querySelectorAll('.reader-page img')[1].complete);
+      // What shows of each page: the painted canvas, or the image with its alternative text.
       const boxes = await page.evaluate(() =>
-        [...document.querySelectorAll('.reader-page img')].map((img) => {
-          const r = img.getBoundingClientRect();
-          return { width: r.width, height: r.height, alt: img.alt, loaded: img.naturalWidth > 0 };
+        [...document.querySelectorAll('.reader-page-inner')].map((frame) => {
+          const img = frame.querySelector('img');
+          const shown = [img, frame.querySelector('canvas')].find((el) => getComputedStyle(el).display !== 'none');
+          const r = shown.getBoundingClientRect();
+          return { shown: shown.localName, width: r.width, height: r.height, alt: img.alt, loaded: img.naturalWidth > 0 };
         }),
       );
       assert.equal(boxes[1].loaded, false);
+      assert.equal(boxes[1].shown, 'img');
       assert.equal(boxes[1].alt, 'Page 2');
       assert.ok(boxes[1].height > boxes[1].width, `failed page keeps a page-shaped block: ${JSON.stringify(boxes[1])}`);
+      assert.equal(boxes[0].shown, 'canvas');
       assert.ok(Math.abs(boxes[0].height - boxes[0].width * 1.5) < 2, 'a loaded page follows its image');
     } finally {
       await page.close();

@@ -100,8 +100,10 @@ describe('the typical road (app window)', () => {
       assert.equal(await app.text('.reader-sub'), `${issue.pages} pages · vertical scroll`);
       assert.equal(await app.count('.reader-page'), issue.pages);
       await app.waitFor(
-        `return [...document.querySelectorAll('.reader-page img')].slice(0, 3)
-           .every((img) => img.complete && img.naturalWidth > 0)`,
+        `return [...document.querySelectorAll('.reader-page-inner')].slice(0, 3).every((frame) => {
+           const img = frame.querySelector('img');
+           return frame.hasAttribute('data-painted') || (img.complete && img.naturalWidth > 0);
+         })`,
         'pages 1 to 3',
       );
       await until(() => site.waiting === 1, 'the cover lookup of the record');

@@ -66,7 +66,12 @@ export async function axeJourney(screen, site) {
     await check('series view');
 
     await screen.click('.issue-card', issue.title);
-    await screen.waitFor('return document.querySelector(".reader-page img")?.complete === true', 'the first page');
+    await screen.waitFor(
+      `const frame = document.querySelector('.reader-page-inner');
+       const img = frame?.querySelector('img');
+       return !!frame && (frame.hasAttribute('data-painted') || (img.complete && img.naturalWidth > 0))`,
+      'the first page',
+    );
     await check('reader');
     // axe looks only at what is in view: the end of the column shows the page foot too.
     await screen.run(`const s = document.querySelector('.reader-scroll'); s.style.scrollBehavior = 'auto';

@@ -18,13 +18,13 @@ export function withPageSize(sizes: PageSizes, page: number, size: PageSize): Pa
 }
 
 /**
- * The `aspect-ratio` a page's image box takes: its own proportions once known (fixed, so the box
- * stays when the image goes), else the first arrived page's as a placeholder that the image's own
- * proportions replace when it arrives, else none (the stylesheet's).
+ * The `aspect-ratio` a page's frame takes: its own proportions once known (fixed, so the frame
+ * stays when the image goes), else the first arrived page's as a placeholder until its own
+ * arrive, else none (the stylesheet's).
  */
 export function pageAspectRatio(sizes: PageSizes, page: number): string | undefined {
   const own = sizes.get(page);
   if (own) return `${own.width} / ${own.height}`;
   const first = sizes.values().next();
-  return first.done ? undefined : `auto ${first.value.width} / ${first.value.height}`;
+  return first.done ? undefined : `${first.value.width} / ${first.value.height}`;
 }

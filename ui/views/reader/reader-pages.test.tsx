@@ -59,7 +59,8 @@ function props(overrides: Partial<ReaderViewProps> = {}): ReaderViewProps {
 const images = (container: Element) => [...container.querySelectorAll<HTMLImageElement>('.reader-page-inner > img')];
 const requested = (container: Element) =>
   images(container).flatMap((img, i) => (img.hasAttribute('src') ? [i + 1] : []));
-const ratios = (container: Element) => images(container).map((img) => img.style.aspectRatio || null);
+const frames = (container: Element) => [...container.querySelectorAll<HTMLElement>('.reader-page-inner')];
+const ratios = (container: Element) => frames(container).map((frame) => frame.style.aspectRatio || null);
 
 /** The image of page `n` arrives with the given natural size. */
 function arrive(container: Element, n: number, width = 1988, height = 3056) {
@@ -118,7 +119,7 @@ describe('ReaderView page loading', () => {
       '1988 / 3056',
       '1988 / 3056',
       '1000 / 1400',
-      'auto 1988 / 3056',
+      '1988 / 3056',
     ]);
     // Nothing else of the page changes.
     expect(images(container).map((img) => img.alt)).toEqual(pages(40).map((_, i) => `Page ${i + 1}`));
@@ -147,14 +148,14 @@ describe('ReaderView page loading', () => {
     expect(ratios(container)).toEqual([null, null, null, null, null]);
     arrive(container, 2, 1600, 2400);
     expect(ratios(container)).toEqual([
-      'auto 1600 / 2400',
       '1600 / 2400',
-      'auto 1600 / 2400',
-      'auto 1600 / 2400',
-      'auto 1600 / 2400',
+      '1600 / 2400',
+      '1600 / 2400',
+      '1600 / 2400',
+      '1600 / 2400',
     ]);
     arrive(container, 1, 1988, 3056);
-    expect(ratios(container).slice(0, 3)).toEqual(['1988 / 3056', '1600 / 2400', 'auto 1600 / 2400']);
+    expect(ratios(container).slice(0, 3)).toEqual(['1988 / 3056', '1600 / 2400', '1600 / 2400']);
   });
 
   it('never asks again for a page whose image failed, however far the reader goes', () => {
@@ -190,5 +191,125 @@ describe('ReaderView page loading', () => {
     const { container } = render(<ReaderView {...props({ images: pages(5) })} />);
     expect(requested(container)).toEqual([1, 2, 3, 4, 5]);
     expect(images(container).map((img) => img.getAttribute('loading'))).toEqual([null, null, null, 'lazy', 'lazy']);
+  });
+});
+
+describe('ReaderView page painting', () => {
+  /** What each canvas was painted with, by canvas. */
+  let paints: Map<HTMLCanvasElement, { width: number; height: number; image: CanvasImageSource }[]>;
+  let frameWidth: number;
+  let resized: (() => void) | undefined;
+
+  beforeEach(() => {
+    paints = new Map();
+    frameWidth = 880;
+    resized = undefined;
+    vi.stubGlobal('devicePixelRatio', 2);
+    vi.stubGlobal(
+      'ResizeObserver',
+      class {
+        constructor(callback: () => void) {
+          resized = callback;
+        }
+        observe() {}
+        disconnect() {}
+      },
+    );
+    vi.spyOn(HTMLElement.prototype, 'getBoundingClientRect').mockImplementation(function (this: HTMLElement) {
+      const width = this.matches('.reader-page-inner, .reader-stage') ? frameWidth : 0;
+      return { width, height: 0, top: 0, left: 0, right: width, bottom: 0, x: 0, y: 0, toJSON: () => ({}) };
+    });
+    vi.spyOn(HTMLCanvasElement.prototype, 'getContext').mockImplementation(function (this: HTMLCanvasElement) {
+      const canvas = this;
+      return {
+        drawImage: (image: CanvasImageSource, _x: number, _y: number, width: number, height: number) => {
+          expect([width, height]).toEqual([canvas.width, canvas.height]);
+          paints.set(canvas, [...(paints.get(canvas) ?? []), { width, height, image }]);
+        },
+      } as unknown as CanvasRenderingContext2D;
+    });
+    HTMLImageElement.prototype.decode = () => Promise.resolve();
+  });
+  afterEach(() => {
+    vi.restoreAllMocks();
+    delete (HTMLImageElement.prototype as Partial<HTMLImageElement>).decode;
+  });
+
+  const canvases = (container: Element) => [...container.querySelectorAll('canvas')];
+  const shows = (container: Element) =>
+    frames(container).map((frame) => (frame.hasAttribute('data-painted') ? 'painted' : (frame.dataset.shows ?? '')));
+  /** Lets the decodes resolve and the reader draw what follows. */
+  const settle = () => act(async () => await new Promise((done) => setTimeout(done, 0)));
+  function arrived(container: Element, n: number, width = 1988, height = 3056) {
+    const img = images(container)[n - 1]!;
+    Object.defineProperty(img, 'complete', { value: true, configurable: true });
+    arrive(container, n, width, height);
+  }
+
+  it('paints each arrived page once into its canvas at the frame’s device size, which alone shows it', async () => {
+    const { container } = render(<ReaderView {...props({ images: pages(5) })} />);
+    expect(canvases(container).map((c) => [c.getAttribute('role'), c.getAttribute('aria-label')])).toEqual(
+      pages(5).map((_, i) => ['img', `Page ${i + 1}`]),
+    );
+    arrived(container, 1);
+    arrived(container, 2, 1000, 1500);
+    await settle();
+    expect(shows(container)).toEqual(['painted', 'painted', '', '', '']);
+    const [first, second] = canvases(container);
+    expect(paints.get(first!)).toEqual([{ width: 1760, height: 2706, image: images(container)[0] }]);
+    expect(paints.get(second!)).toEqual([{ width: 1760, height: 2640, image: images(container)[1] }]);
+    // The canvas holds the page: the image gives its address (and its decoded scan) back.
+    expect(requested(container)).toEqual([3]);
+    expect(frames(container)[0]?.dataset.shows).toBe('canvas');
+    // Nothing asks for it again while the page stays near.
+    keep().report(true, 1, 2, 3);
+    near().report(true, 1, 2, 3);
+    expect(requested(container)).toEqual([3]);
+  });
+
+  it('paints a page again only when its frame changes width, and lets its pixels go when it goes far', async () => {
+    const { container } = render(<ReaderView {...props()} />);
+    arrived(container, 1);
+    await settle();
+    act(() => resized?.());
+    await settle();
+    expect(paints.get(canvases(container)[0]!)).toHaveLength(1);
+    expect(requested(container)).toEqual([2, 3]);
+
+    // Narrower: page 1 asks for its image again and is painted anew; meanwhile it stays painted.
+    frameWidth = 600;
+    act(() => resized?.());
+    expect(requested(container)).toEqual([1, 2, 3]);
+    expect(shows(container)[0]).toBe('painted');
+    arrived(container, 1);
+    await settle();
+    expect(paints.get(canvases(container)[0]!)?.map((p) => p.width)).toEqual([1760, 1200]);
+    expect(requested(container)).toEqual([2, 3]);
+
+    keep().report(true, 1);
+    keep().report(false, 1);
+    expect(requested(container)).toEqual([2, 3]);
+    expect([canvases(container)[0]?.width, canvases(container)[0]?.height]).toEqual([0, 0]);
+    expect(shows(container)[0]).toBe('canvas');
+  });
+
+  it('does not paint a page that went away while its image decoded', async () => {
+    const { container } = render(<ReaderView {...props()} />);
+    arrived(container, 1);
+    keep().report(true, 1);
+    keep().report(false, 1);
+    await settle();
+    expect(paints.size).toBe(0);
+    expect(shows(container)[0]).toBe('');
+  });
+
+  it('shows the image itself, with its alternative text, when it failed or cannot be painted', async () => {
+    const { container } = render(<ReaderView {...props()} />);
+    fireEvent.error(images(container)[1]!);
+    vi.mocked(HTMLCanvasElement.prototype.getContext).mockReturnValue(null);
+    arrived(container, 1);
+    await settle();
+    expect(shows(container).slice(0, 3)).toEqual(['image', 'image', '']);
+    expect(images(container)[1]?.alt).toBe('Page 2');
   });
 });

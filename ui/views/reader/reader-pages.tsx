@@ -3,6 +3,8 @@ import { useCallback, useEffect, useLayoutEffect, useRef, useState } from 'preac
 import type { RefObject } from 'preact';
 import { openingWindow, pagesKept, pagesNear, type PageWindow } from './page-window';
 import { pageAspectRatio, withPageSize, type PageSizes } from './page-sizes';
+import { deviceWidth, paintPage, releaseCanvas } from './page-canvas';
+import { useStageWidth } from './stage-width';
 
 /** Pages requested as soon as the reader opens; the rest wait until they near the visible area. */
 export const eagerPageCount = 3;
@@ -31,6 +33,7 @@ export function ReaderPages({ images, scroller }: ReaderPagesProps) {
   // Pages whose image failed: they keep their address, since asking again would be a retry.
   const failed = useRef(new Set<number>());
   const stage = useRef<HTMLDivElement>(null);
+  const stageWidth = useStageWidth(stage);
 
   useEffect(() => {
     const root = scroller.current;
@@ -66,6 +69,7 @@ export function ReaderPages({ images, scroller }: ReaderPagesProps) {
     const column = stage.current;
     return () => {
       for (const img of column?.querySelectorAll('img') ?? []) img.removeAttribute('src');
+      for (const painted of column?.querySelectorAll('canvas') ?? []) releaseCanvas(painted);
     };
   }, []);
 
@@ -85,6 +89,7 @@ export function ReaderPages({ images, scroller }: ReaderPagesProps) {
           load={!canObserve || pageWindow.loaded.has(index)}
           lazy={!canObserve && index >= eagerPageCount}
           ratio={pageAspectRatio(sizes, index)}
+          stageWidth={pageWindow.loaded.has(index) ? stageWidth : 0}
           onArrived={onArrived}
           onFailed={onFailed}
         />
@@ -97,40 +102,106 @@ interface ReaderPageProps {
   index: number;
   count: number;
   url: string;
-  /** Whether the image holds its address (and so its pixels). */
+  /** Whether the page holds its picture: its image's address until painted, then its canvas. */
   load: boolean;
   /** Without an observer (very old engines) the browser's own lazy loading stands in. */
   lazy: boolean;
   ratio: string | undefined;
+  /** The stage's width in device pixels while the page is loaded (0 otherwise): a change paints it again. */
+  stageWidth: number;
   onArrived(page: number, img: HTMLImageElement): void;
   onFailed(page: number): void;
 }
 
+/** What a page's frame shows: its painted canvas, or the image itself (failed, or nothing to paint into). */
+type Showing = 'canvas' | 'image';
+
 // One block per page; redrawn only when its own image or size changes, so a long issue costs
-// the same to update as a short one.
-const ReaderPage = memo(function ReaderPage({ index, count, url, load, lazy, ratio, onArrived, onFailed }: ReaderPageProps) {
+// the same to update as a short one. The image stays out of the layout: once it has arrived and
+// decoded it is painted into the canvas at the frame's size, once, and the canvas is what scrolls.
+// Both carry the page's name; only the one shown is in the accessibility tree.
+const ReaderPage = memo(function ReaderPage({
+  index,
+  count,
+  url,
+  load,
+  lazy,
+  ratio,
+  stageWidth,
+  onArrived,
+  onFailed,
+}: ReaderPageProps) {
   const number = index + 1;
+  const frame = useRef<HTMLDivElement>(null);
   const image = useRef<HTMLImageElement>(null);
+  const canvas = useRef<HTMLCanvasElement>(null);
+  const [showing, setShowing] = useState<Showing | undefined>(lazy ? 'image' : undefined);
+  const [painted, setPainted] = useState(false);
+
+  const paint = useCallback(() => {
+    const img = image.current;
+    const target = canvas.current;
+    if (!img || !target || !frame.current) return;
+    // A page that went away (or changed address) while its image decoded is not painted.
+    const wanted = () => img.getAttribute('src') === url && img.complete && img.naturalWidth > 0;
+    const decoded = typeof img.decode === 'function' ? img.decode() : Promise.resolve();
+    decoded.then(
+      () => {
+        if (!wanted() || !frame.current) return;
+        const done = paintPage(target, img, frame.current);
+        // The canvas holds the page now: the image's address goes, and its decoded scan with it.
+        if (done) img.removeAttribute('src');
+        setPainted(done);
+        setShowing(done ? 'canvas' : 'image');
+      },
+      () => undefined,
+    );
+  }, [url]);
+
   // The address is set and taken away here rather than through a property: an emptied `src`
   // would still be an address (a broken image showing its alternative text), not none.
   useLayoutEffect(() => {
     const img = image.current;
     if (!img) return;
-    if (!load) img.removeAttribute('src');
-    else if (img.getAttribute('src') !== url) img.src = url;
-  }, [load, url]);
+    if (!load) {
+      img.removeAttribute('src');
+      if (canvas.current) releaseCanvas(canvas.current);
+      setPainted(false);
+    } else if (!painted && img.getAttribute('src') !== url) img.src = url;
+  }, [load, url, painted]);
+
+  // A painted page whose frame changed width (the window was resized) asks for its image again
+  // and is painted anew to fit; until then its canvas stretches.
+  useEffect(() => {
+    const img = image.current;
+    const target = canvas.current;
+    if (!painted || !stageWidth || !img || !target || !frame.current) return;
+    if (deviceWidth(frame.current) !== target.width && img.getAttribute('src') !== url) img.src = url;
+  }, [painted, stageWidth, url]);
+
   return (
     <div class="reader-page" data-page={number}>
-      <div class="reader-page-inner">
+      <div
+        class="reader-page-inner"
+        ref={frame}
+        data-painted={painted ? '' : undefined}
+        data-shows={showing}
+        style={ratio ? { aspectRatio: ratio } : undefined}
+      >
+        <canvas ref={canvas} role="img" aria-label={`Page ${number}`} width={0} height={0} />
         <img
           ref={image}
           alt={`Page ${number}`}
           decoding="async"
           loading={lazy ? 'lazy' : undefined}
-          style={ratio ? { aspectRatio: ratio } : undefined}
-          onLoad={(event) => onArrived(index, event.currentTarget)}
+          onLoad={(event) => {
+            onArrived(index, event.currentTarget);
+            if (!lazy) paint();
+          }}
           onError={(event) => {
-            if (event.currentTarget.getAttribute('src')) onFailed(index);
+            if (!event.currentTarget.getAttribute('src')) return;
+            onFailed(index);
+            setShowing('image');
           }}
         />
       </div>

@@ -4,6 +4,7 @@
 #include <fstream>
 #include <iterator>
 #include <memory>
+#include <optional>
 #include <string>
 #include <thread>
 #include <utility>
@@ -41,6 +42,21 @@ WebKitHardwareAccelerationPolicy acceleration_policy(bool automation) {
     return WEBKIT_HARDWARE_ACCELERATION_POLICY_ALWAYS;
   }
   return WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER;
+}
+
+// A web process memory limit (MiB) for its memory-pressure handler, or none (the engine's own,
+// far above what the app uses). A driven test build may be given one through the environment, so
+// the reading benchmark can measure one against none on one binary.
+std::optional<unsigned> web_memory_limit(bool automation) {
+  const char *asked = automation ? g_getenv("INKVOYAGE_WEB_MEMORY_LIMIT") : nullptr;
+  if (asked == nullptr) {
+    return std::nullopt;
+  }
+  const guint64 mib = g_ascii_strtoull(asked, nullptr, 10);
+  if (mib == 0 || mib > 65536) {
+    return std::nullopt;
+  }
+  return static_cast<unsigned>(mib);
 }
 
 class GtkPlatform;
@@ -276,7 +292,17 @@ Result<Unit> GtkPlatform::initialise() {
   } else {
     data.reset(webkit_website_data_manager_new(nullptr));
   }
-  context_.reset(webkit_web_context_new_with_website_data_manager(data.get()));
+  if (const auto limit = web_memory_limit(options_.automation)) {
+    WebKitMemoryPressureSettings *pressure = webkit_memory_pressure_settings_new();
+    webkit_memory_pressure_settings_set_memory_limit(pressure, *limit);
+    webkit_memory_pressure_settings_set_poll_interval(pressure, 5.0);
+    context_.reset(
+        WEBKIT_WEB_CONTEXT(g_object_new(WEBKIT_TYPE_WEB_CONTEXT, "website-data-manager", data.get(),
+                                        "memory-pressure-settings", pressure, nullptr)));
+    webkit_memory_pressure_settings_free(pressure);
+  } else {
+    context_.reset(webkit_web_context_new_with_website_data_manager(data.get()));
+  }
   if (!context_) {
     return Error{"cannot create the web context"};
   }
