@@ -33,13 +33,13 @@ HttpFacility::HttpFacility(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) 
 
 HttpFacility::~HttpFacility() = default;
 
-Result<std::unique_ptr<HttpFacility>> HttpFacility::create(HttpConfig config,
+Result<std::unique_ptr<HttpFacility>> HttpFacility::create(const HttpConfig &config,
                                                            MainThreadPoster post) {
-  return create(std::move(config), std::move(post), HttpTuning{});
+  return create(config, std::move(post), HttpTuning{});
 }
 
-Result<std::unique_ptr<HttpFacility>> HttpFacility::create(HttpConfig config, MainThreadPoster post,
-                                                           HttpTuning tuning) {
+Result<std::unique_ptr<HttpFacility>>
+HttpFacility::create(const HttpConfig &config, MainThreadPoster post, HttpTuning tuning) {
   curl_global_init(CURL_GLOBAL_DEFAULT);
   auto scope = RequestScope::for_site(config.catalogue_url);
   if (!scope.ok()) {
@@ -73,7 +73,7 @@ std::vector<Command> HttpFacility::commands() {
                      operation(*id, std::move(reply));
                    }};
   };
-  const auto answer_null = [](Result<Unit> result, const Reply &reply) {
+  const auto answer_null = [](const Result<Unit> &result, const Reply &reply) {
     if (result.ok()) {
       reply(json(nullptr));
     } else {

@@ -38,9 +38,10 @@ struct HttpTuning {
 class HttpFacility {
 public:
   // Loads the cookie jar and starts the transfer thread. `post` hands work to the main thread.
-  static Result<std::unique_ptr<HttpFacility>> create(HttpConfig config, MainThreadPoster post);
-  static Result<std::unique_ptr<HttpFacility>> create(HttpConfig config, MainThreadPoster post,
-                                                      HttpTuning tuning);
+  static Result<std::unique_ptr<HttpFacility>> create(const HttpConfig &config,
+                                                      MainThreadPoster post);
+  static Result<std::unique_ptr<HttpFacility>> create(const HttpConfig &config,
+                                                      MainThreadPoster post, HttpTuning tuning);
 
   // The five commands, all under the permission set:
   //   http_fetch {method, url, headers: [[name, value]...], connectTimeout?: ms} -> request id;

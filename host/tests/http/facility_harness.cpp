@@ -126,8 +126,8 @@ std::string Response::header(const std::string &name) const {
   return "";
 }
 
-Client::Client(HttpConfig config, HttpTuning tuning) {
-  auto created = HttpFacility::create(std::move(config), queue_.poster(), tuning);
+Client::Client(const HttpConfig &config, HttpTuning tuning) {
+  auto created = HttpFacility::create(config, queue_.poster(), tuning);
   if (!created.ok()) {
     ADD_FAILURE() << created.error();
     return;

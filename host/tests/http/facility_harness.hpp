@@ -75,7 +75,7 @@ struct Response {
 
 class Client {
 public:
-  explicit Client(HttpConfig config, HttpTuning tuning = {});
+  explicit Client(const HttpConfig &config, HttpTuning tuning = {});
   ~Client();
 
   // Starts a call; the outcome fills in once the reply arrives.
