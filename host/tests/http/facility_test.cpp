@@ -37,10 +37,13 @@ int unused_port() {
   sockaddr_in address{};
   address.sin_family = AF_INET;
   address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  ::bind(fd, reinterpret_cast<sockaddr *>(&address), sizeof address);
   socklen_t length = sizeof address;
-  ::getsockname(fd, reinterpret_cast<sockaddr *>(&address), &length);
-  ::close(fd);
+  const bool bound = fd >= 0 && ::bind(fd, reinterpret_cast<sockaddr *>(&address), length) == 0 &&
+                     ::getsockname(fd, reinterpret_cast<sockaddr *>(&address), &length) == 0;
+  if (fd >= 0) {
+    ::close(fd);
+  }
+  EXPECT_TRUE(bound) << "no free loopback port";
   return ntohs(address.sin_port);
 }
 
@@ -518,6 +521,7 @@ TEST_F(Facility, ServesOverlappingRequestsEachTheirOwnBody) {
     open.emplace_back(page, *request);
   }
   std::vector<Outcome> sends;
+  sends.reserve(open.size());
   for (const auto &entry : open) {
     sends.push_back(client.start("http_send", {{"rid", entry.second}}));
   }
@@ -595,7 +599,7 @@ TEST_F(Facility, RefusesHostileAddressesBeforeAnythingIsSent) {
       "https://127.0.0.1:" + port + "0/",
       "https://127.0.0.1:99999/",
       "https://" + std::string(5000, 'a') + ".127.0.0.1:" + port + "/",
-      "https://127.0.0.1:" + port + "/" + std::string(9 * 1024 * 1024, 'a'),
+      "https://127.0.0.1:" + port + "/" + std::string(std::size_t{9} * 1024 * 1024, 'a'),
   };
   ASSERT_GE(hostile.size(), 40u);
   clear_access_log(site);

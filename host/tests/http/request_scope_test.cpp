@@ -97,8 +97,8 @@ TEST(RequestScope, RefusesHostileAddresses) {
       "https://[::ffff:127.0.0.1]/",
       "https://169.254.169.254/latest/meta-data/",
       // IDN homographs and punycode look-alikes
-      "https://r\xd0\xb5"
-      "adallcomics.com/",                  // Cyrillic ie
+      "https://r\xd0\xb5" // NOLINT(bugprone-suspicious-missing-comma): split after the escape
+      "adallcomics.com/", // Cyrillic ie
       "https://readallcomic\xd1\x95.com/", // Cyrillic dze
       "https://xn--readallcomics-abc.com/",
       "https://readallcomics.xn--com-9o0a/",
@@ -107,11 +107,11 @@ TEST(RequestScope, RefusesHostileAddresses) {
       "https://readallcomics.com /",
       "\thttps://readallcomics.com/",
       "https://readallcomics.com/\r\nHost: evil.com",
-      std::string("https://readallcomics.com/\0.evil.com", 37),
+      std::string("https://readallcomics.com/\0.evil.com", 36),
       // very long
       "https://" + std::string(300, 'a') + ".readallcomics.com/",
       "https://readallcomics.com." + std::string(10000, 'a') + ".com/",
-      "https://readallcomics.com/" + std::string(9 * 1024 * 1024, 'a'),
+      "https://readallcomics.com/" + std::string(std::size_t{9} * 1024 * 1024, 'a'),
   };
   ASSERT_GE(refused.size(), 40u);
   for (const auto &url : refused) {
@@ -145,7 +145,7 @@ TEST(RequestScope, ComparesInternationalHostsInTheirAsciiForm) {
                                "adallcomics.com/x");
   auto dotless = scope.admit("https://READALLCOM\xc4\xb0"
                              "CS.com/x");
-  std::setlocale(LC_ALL, "C");
+  (void)std::setlocale(LC_ALL, "C");
   ASSERT_TRUE(same.ok()) << same.error();
   EXPECT_EQ(final_url(*same), "https://readallcomics.com/x");
   EXPECT_FALSE(homograph.ok());
