@@ -35,6 +35,22 @@ const FIND = `
   return null;`;
 
 /**
+ * Runs `journey(app)` in a freshly started app; however it ends, keeps a screenshot named `name`
+ * and closes the app. With `site`, the site's held requests are let go first, so nothing the app
+ * waits for keeps it from closing. The other options are `launchApp`'s.
+ */
+export async function inApp(name, journey, { site, ...launch } = {}) {
+  const app = await launchApp(launch);
+  try {
+    return await journey(app);
+  } finally {
+    site?.release();
+    await app.screenshot(name).catch(() => {});
+    await app.close();
+  }
+}
+
+/**
  * Starts the app with empty per-user folders. `seed(folders)` may write files into them first.
  * The returned object is the running app; `close()` ends it and removes the folders.
  */

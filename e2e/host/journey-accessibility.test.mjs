@@ -2,12 +2,11 @@
 // with the keyboard alone.
 import { after, before, beforeEach, describe, it } from 'node:test';
 import { axeJourney, keyboardJourney, themeFadeJourney } from '../shared/accessibility-journeys.mjs';
-import { launchApp } from './app.mjs';
+import { inApp } from './app.mjs';
 import { fixtureSite } from '../shared/fixture-site.mjs';
 
 describe('accessibility (app window)', () => {
   let site;
-  let app;
 
   before(async () => {
     site = await fixtureSite();
@@ -19,37 +18,16 @@ describe('accessibility (app window)', () => {
     site.release();
     site.clearLog();
   });
-  async function finish(name) {
-    site.release();
-    await app?.screenshot(name).catch(() => {});
-    await app?.close();
-    app = undefined;
-  }
 
   it('axe finds nothing but the listed fixed-colour contrast on any screen in any theme', async () => {
-    try {
-      app = await launchApp();
-      await axeJourney(app, site);
-    } finally {
-      await finish('axe');
-    }
+    await inApp('axe', (app) => axeJourney(app, site), { site });
   });
 
   it('keyboard only: search, a series, an issue read to its end, back, back, with focus where it belongs', async () => {
-    try {
-      app = await launchApp();
-      await keyboardJourney(app);
-    } finally {
-      await finish('keyboard');
-    }
+    await inApp('keyboard', (app) => keyboardJourney(app), { site });
   });
 
   it('a theme pick fades the sidebar and the main area with the shell', async () => {
-    try {
-      app = await launchApp();
-      await themeFadeJourney(app);
-    } finally {
-      await finish('theme-fade');
-    }
+    await inApp('theme-fade', (app) => themeFadeJourney(app), { site });
   });
 });

@@ -7,7 +7,7 @@ import { existsSync, mkdirSync, readdirSync, writeFileSync } from 'node:fs';
 import { createServer } from 'node:net';
 import { join } from 'node:path';
 import { after, before, beforeEach, describe, it } from 'node:test';
-import { launchApp } from './app.mjs';
+import { inApp } from './app.mjs';
 import { fixtureSite } from '../shared/fixture-site.mjs';
 
 /** A listener that only counts connections; `null` port when the address cannot be bound here. */
@@ -37,7 +37,6 @@ const refused = (url) => ({ ok: false, error: `url not allowed on the configured
 describe('a hostile site (app window)', () => {
   let site;
   let listeners;
-  let app;
 
   before(async () => {
     site = await fixtureSite();
@@ -49,12 +48,6 @@ describe('a hostile site (app window)', () => {
     await site?.stop();
   });
   beforeEach(() => site.clearLog());
-
-  async function finish(name) {
-    await app?.screenshot(name).catch(() => {});
-    await app?.close();
-    app = undefined;
-  }
 
   it('redirects meant to leave the site never reach another port, address or [::1]', async (t) => {
     const [other, secondAddress, ipv6] = listeners;
@@ -75,8 +68,7 @@ describe('a hostile site (app window)', () => {
       ['another name for the site', raw(`HTTP/1.1 302 Found\r\nLocation: https://localhost:${port}/x\r\n`), refused(`https://localhost:${port}/x`), 1],
       ['the IPv6 loopback', raw(`HTTP/1.1 301 Moved Permanently\r\nLocation: https://[::1]:${port}/x\r\n`), refused(`https://[::1]:${port}/x`), 1],
     ];
-    try {
-      app = await launchApp();
+    await inApp('hostile-redirects', async (app) => {
       for (const [name, query, expected, visits] of cases) {
         site.clearLog();
         const url = `${site.url}hostile?${query}`;
@@ -89,15 +81,12 @@ describe('a hostile site (app window)', () => {
         const reached = listeners.filter((l) => l.connections > 0).map((l) => `${l.host}:${l.port}`);
         assert.deepEqual(reached, [], `${name}: no connection elsewhere`);
       }
-    } finally {
-      await finish('hostile-redirects');
-    }
+    });
   });
 
   it('a 50 MB page fails with the size message, and the app goes on answering', async () => {
     const huge = { title: 'Huge Series', link: 'category/distant-legion-1999/?size=52428800' };
-    try {
-      app = await launchApp();
+    await inApp('huge-page', async (app) => {
       await app.run('localStorage.setItem("comic_favs_v2", arguments[0])', JSON.stringify([huge]));
       await app.restart();
       await app.click('.shell-nav-item', 'Favourites');
@@ -110,27 +99,25 @@ describe('a hostile site (app window)', () => {
       await app.click('.main-scroll button', '← Back');
       await app.click('.shell-nav-item', 'Home');
       await app.element('.shell-comic-card', 'Distant Legion');
-    } finally {
-      await finish('huge-page');
-    }
+    });
   });
 
   it('the next start removes the temporary files killed saves left, and nothing else', async () => {
     const ended = spawnSync('true').pid;
     const leftovers = [`.continue-reading.json.${ended}-0a1b2c3d4e.tmp`, `.preferences.json.${ended}-zzzzzzzzzz.tmp`];
     const kept = ['notes.tmp', `.continue-reading.json.${ended}-short.tmp`, 'continue-reading.json'];
-    try {
-      app = await launchApp({
-        seed: (folders) => {
-          mkdirSync(folders.appConfig, { recursive: true });
-          for (const name of [...leftovers, ...kept]) writeFileSync(join(folders.appConfig, name), '[]');
-        },
-      });
-      for (const name of leftovers) assert.equal(existsSync(join(app.folders.appConfig, name)), false, name);
-      for (const name of kept) assert.equal(existsSync(join(app.folders.appConfig, name)), true, name);
-      assert.ok(readdirSync(app.folders.appConfig).every((name) => !leftovers.includes(name)));
-    } finally {
-      await finish('interrupted-saves');
-    }
+    const seed = (folders) => {
+      mkdirSync(folders.appConfig, { recursive: true });
+      for (const name of [...leftovers, ...kept]) writeFileSync(join(folders.appConfig, name), '[]');
+    };
+    await inApp(
+      'interrupted-saves',
+      async (app) => {
+        for (const name of leftovers) assert.equal(existsSync(join(app.folders.appConfig, name)), false, name);
+        for (const name of kept) assert.equal(existsSync(join(app.folders.appConfig, name)), true, name);
+        assert.ok(readdirSync(app.folders.appConfig).every((name) => !leftovers.includes(name)));
+      },
+      { seed },
+    );
   });
 });

@@ -1,6 +1,6 @@
 // Searching in the app window: hits, covers one by one, a newer search winning, chips.
 import { after, before, beforeEach, describe, it } from 'node:test';
-import { launchApp } from './app.mjs';
+import { inApp } from './app.mjs';
 import { fixtureSite } from '../shared/fixture-site.mjs';
 import { searchJourney } from '../shared/journeys.mjs';
 
@@ -19,13 +19,6 @@ describe('search (app window)', () => {
   });
 
   it('hits, covers one by one, a second search drops the first, chips and the count line', async () => {
-    const app = await launchApp();
-    try {
-      await searchJourney(app, site);
-    } finally {
-      site.release();
-      await app.screenshot('search').catch(() => {});
-      await app.close();
-    }
+    await inApp('search', (app) => searchJourney(app, site), { site });
   });
 });
