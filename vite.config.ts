@@ -3,12 +3,12 @@ import { resolve } from 'node:path';
 import { buildDefines } from './build-config';
 
 // The interface's build. The catalogue URL comes from the same setting the host is built with
-// (INKVOYAGE_CATALOGUE_URL), so the two layers can never disagree.
+// (INKVOYAGE_CATALOGUE_URL, INKVOYAGE_STALL_SECONDS), so the two layers can never disagree.
 export default defineConfig({
   root: resolve(__dirname, 'ui'),
   publicDir: resolve(__dirname, 'ui/public'),
   base: '/',
-  define: buildDefines(process.env.INKVOYAGE_CATALOGUE_URL),
+  define: buildDefines(process.env.INKVOYAGE_CATALOGUE_URL, process.env.INKVOYAGE_STALL_SECONDS),
   esbuild: { jsx: 'automatic', jsxImportSource: 'preact' },
   resolve: {
     alias: {
