@@ -30,7 +30,8 @@ export function catalogueUrl(dir = buildDir()) {
 
 /**
  * Starts the site (with the bench issues when `bench` is set) and returns a handle: `url`, `host` ("127.0.0.1:<port>"), `stop()`, `start()`,
- * `clearLog()`, `log()` (entries since the last clear) and `paths(filter?)` (their paths).
+ * `clearLog()`, `log()` (entries since the last clear), `paths(filter?)` (their paths) and
+ * `fault(match, knobs, times?)` / `clearFaults()`.
  */
 export async function fixtureSite({ stateDir = join(buildDir(), 'fixture-site'), bench = false } = {}) {
   const url = new URL(catalogueUrl());
@@ -93,6 +94,18 @@ export async function fixtureSite({ stateDir = join(buildDir(), 'fixture-site'),
       const go = waiting;
       waiting = [];
       for (const w of go) w.go();
+    },
+    /**
+     * Makes the app's own requests whose path is `match` (a string) or whose path and query
+     * `match` (a RegExp) tests true fail as the knobs say ("silence=1", "drip=5000", …; see
+     * e2e/site/README.md), `times` times or until `clearFaults()` or a restart.
+     */
+    fault(match, knobs, times) {
+      if (!site) throw new Error('the fixture site is not running');
+      site.fault(match, knobs, times);
+    },
+    clearFaults() {
+      site?.clearFaults();
     },
     async stop() {
       handle.release();

@@ -37,6 +37,12 @@ export interface FixtureSite {
   logFile: string;
   log(): FixtureLogEntry[];
   clearLog(): void;
+  /**
+   * Applies `knobs` (a query string, e.g. "silence=1") to requests whose path is `match`, or whose
+   * path and query `match` tests true: `times` times, or until `clearFaults()`.
+   */
+  fault(match: string | RegExp, knobs: string, times?: number): void;
+  clearFaults(): void;
   close(): Promise<void>;
 }
 

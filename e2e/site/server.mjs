@@ -144,18 +144,57 @@ export async function startFixtureSite(options = {}) {
     return undefined;
   }
 
-  async function send(req, res, status, headers, body, stallMs, reason) {
+  /**
+   * Answers with `body`, paced as `pace` asks: `stall` (the first part, a pause, the rest),
+   * `silence` (the headers, then nothing), `drip` (one byte every `drip` ms), `rate` (`rate`
+   * bytes a second, ten pieces a second) or `reset` (half the body, then a TCP reset).
+   */
+  async function send(req, res, status, headers, body, pace = {}, reason) {
     const bytes = Buffer.isBuffer(body) ? body : Buffer.from(body, 'utf8');
     const all = { ...headers, 'Content-Length': String(bytes.length) };
     if (reason === undefined) res.writeHead(status, all);
     else res.writeHead(status, reason, all);
-    if (stallMs === undefined || bytes.length === 0) {
+    if (bytes.length === 0 || req.method === 'HEAD') {
+      res.end(bytes);
+      return;
+    }
+    if (pace.silence) {
+      res.flushHeaders();
+      return; // nothing more, until the client gives up
+    }
+    if (pace.reset) {
+      res.write(bytes.subarray(0, Math.floor(bytes.length / 2)), () => {
+        // The reset goes out on the TCP socket beneath TLS; TLS itself has no such call.
+        setImmediate(() => {
+          const tcp = req.socket._parent ?? req.socket;
+          if (typeof tcp.resetAndDestroy === 'function') tcp.resetAndDestroy();
+          else req.socket.destroy();
+        });
+      });
+      return;
+    }
+    if (pace.drip !== undefined || pace.rate !== undefined) {
+      const piece = pace.drip !== undefined ? 1 : Math.max(1, Math.floor(pace.rate / 10));
+      const every = pace.drip !== undefined ? pace.drip : 100;
+      res.flushHeaders();
+      let sent = 0;
+      while (sent < bytes.length && !res.destroyed) {
+        await sleep(every);
+        if (res.destroyed) return;
+        const next = Math.min(bytes.length, sent + piece);
+        res.write(bytes.subarray(sent, next));
+        sent = next;
+      }
+      if (!res.destroyed) res.end();
+      return;
+    }
+    if (pace.stall === undefined) {
       res.end(bytes);
       return;
     }
     const cut = Math.min(1024, Math.floor(bytes.length / 2));
     res.write(bytes.subarray(0, cut));
-    await sleep(stallMs);
+    await sleep(pace.stall);
     if (!res.destroyed) res.end(bytes.subarray(cut));
   }
 
@@ -184,10 +223,23 @@ export async function startFixtureSite(options = {}) {
     pump();
   }
 
+  /** Knobs a test has set for requests it does not write itself: [{match, knobs, times}]. */
+  const faults = [];
+  function injectFaults(target, q) {
+    const index = faults.findIndex(({ match }) =>
+      typeof match === 'string' ? new URL(target, 'https://127.0.0.1').pathname === match : match.test(target),
+    );
+    if (index < 0) return;
+    const fault = faults[index];
+    for (const [name, value] of new URLSearchParams(fault.knobs)) q.set(name, value);
+    if (fault.times !== undefined && --fault.times === 0) faults.splice(index, 1);
+  }
+
   async function handle(req, res) {
     const url = new URL(req.url ?? '/', 'https://127.0.0.1');
     const path = url.pathname;
     const q = url.searchParams;
+    if (!UNLOGGED.has(path) && req.method !== 'OPTIONS') injectFaults(req.url ?? '/', q);
     if (!UNLOGGED.has(path)) {
       const entry = {
         time: new Date().toISOString(),
@@ -235,7 +287,13 @@ export async function startFixtureSite(options = {}) {
     if (options.beforeAnswer) await options.beforeAnswer(req.url ?? '/');
 
     const delay = intParam(q, 'delay', 0, MAX_WAIT_MS);
-    const stall = intParam(q, 'stall', 0, MAX_WAIT_MS);
+    const pace = {
+      stall: intParam(q, 'stall', 0, MAX_WAIT_MS),
+      drip: intParam(q, 'drip', 1, MAX_WAIT_MS),
+      rate: intParam(q, 'rate', 1, MAX_SIZE),
+      silence: flag(q, 'silence'),
+      reset: flag(q, 'reset'),
+    };
     const redirect = intParam(q, 'redirect', 0, 1000);
     const status = intParam(q, 'status', 200, 999);
     const size = intParam(q, 'size', 0, MAX_SIZE);
@@ -252,6 +310,7 @@ export async function startFixtureSite(options = {}) {
       req.socket.destroy();
       return;
     }
+    if (flag(q, 'hang')) return; // the request was read; no answer ever comes
     if (cookies.length > 0) res.setHeader('Set-Cookie', cookies);
     if (elsewhere !== null) {
       // Lets a client's redirect policy be tested against another host or port.
@@ -279,14 +338,14 @@ export async function startFixtureSite(options = {}) {
     }
     if (path === '/_echo') {
       const body = JSON.stringify({ method: req.method, path: req.url, headers: req.headers, rawHeaders: pairs(req.rawHeaders) });
-      await send(req, res, status ?? 200, { 'Content-Type': 'application/json' }, body, stall);
+      await send(req, res, status ?? 200, { 'Content-Type': 'application/json' }, body, pace);
       return;
     }
     if (status !== undefined) {
       const text = reason ?? STATUS_CODES[status] ?? '';
       const noBody = status === 204 || status === 205 || status === 304;
       const body = noBody ? '' : `<html><body><h1>${status} ${text}</h1></body></html>\n`;
-      await send(req, res, status, { 'Content-Type': HTML }, body, stall, text);
+      await send(req, res, status, { 'Content-Type': HTML }, body, pace, text);
       return;
     }
     if (flag(q, 'empty')) {
@@ -294,7 +353,7 @@ export async function startFixtureSite(options = {}) {
       return;
     }
     if (flag(q, 'latin1')) {
-      await send(req, res, 200, { 'Content-Type': 'text/html; charset=ISO-8859-1' }, latin1Page(), stall);
+      await send(req, res, 200, { 'Content-Type': 'text/html; charset=ISO-8859-1' }, latin1Page(), pace);
       return;
     }
     if (flag(q, 'endless')) {
@@ -305,8 +364,8 @@ export async function startFixtureSite(options = {}) {
       return;
     }
     if (size !== undefined) {
-      if (stall !== undefined) {
-        await send(req, res, 200, { 'Content-Type': HTML }, filler(size), stall);
+      if (Object.values(pace).some((knob) => knob !== undefined && knob !== false)) {
+        await send(req, res, 200, { 'Content-Type': HTML }, filler(size), pace);
       } else {
         res.writeHead(200, { 'Content-Type': HTML, 'Content-Length': String(size) });
         if (req.method === 'HEAD') res.end();
@@ -324,10 +383,10 @@ export async function startFixtureSite(options = {}) {
       return;
     }
     if (!page) {
-      await send(req, res, 404, { 'Content-Type': HTML }, notFoundPage(base), stall);
+      await send(req, res, 404, { 'Content-Type': HTML }, notFoundPage(base), pace);
       return;
     }
-    await send(req, res, 200, { 'Content-Type': page.type, ...page.headers }, page.body, stall);
+    await send(req, res, 200, { 'Content-Type': page.type, ...page.headers }, page.body, pace);
   }
 
   function readLog() {
@@ -380,6 +439,17 @@ export async function startFixtureSite(options = {}) {
     log: readLog,
     clearLog() {
       writeFileSync(logFile, '');
+    },
+    /**
+     * Applies `knobs` (a query string such as "silence=1") to the requests the app makes itself
+     * whose path is `match` (or whose path and query `match` tests true), `times` times or until
+     * cleared.
+     */
+    fault(match, knobs, times) {
+      faults.push({ match, knobs, times });
+    },
+    clearFaults() {
+      faults.length = 0;
     },
     close() {
       for (const t of timers) clearTimeout(t);

@@ -317,7 +317,65 @@ describe('fault knobs', () => {
     controller.abort();
   });
 
-  it.each(['status=abc', 'delay=-1', 'size=99999999999', 'cookie=bad', 'cookie=a=b;c', 'status=42', 'location=javascript:x', 'location=%2Fx'])(
+  /** What arrives of a page within `ms`: whether headers came, the bytes read, whether it ended or failed. */
+  async function within(url: string, ms: number) {
+    const controller = new AbortController();
+    const seen = { headers: false, bytes: 0, ended: false, failed: false };
+    const timer = setTimeout(() => controller.abort(), ms);
+    try {
+      const response = await fetch(url, { signal: controller.signal });
+      seen.headers = true;
+      const reader = response.body!.getReader();
+      for (;;) {
+        const { done, value } = await reader.read();
+        if (done) break;
+        seen.bytes += value.byteLength;
+      }
+      seen.ended = true;
+    } catch {
+      seen.failed = !controller.signal.aborted;
+    } finally {
+      clearTimeout(timer);
+    }
+    return seen;
+  }
+
+  it.each([
+    // knob, what arrives within 600 ms
+    ['hang=1', { headers: false, bytes: 0, ended: false, failed: false }],
+    ['silence=1', { headers: true, bytes: 0, ended: false, failed: false }],
+    ['drip=250', { headers: true, bytes: 2, ended: false, failed: false }],
+    ['reset=1', { headers: true, ended: false, failed: true }],
+  ])('%s holds the page back as a broken connection would', async (knob, expected) => {
+    const seen = await within(`${site}category/forty-winks/?${knob}`, 600);
+    expect(seen).toMatchObject(expected);
+    if (knob === 'reset=1') expect(seen.bytes).toBeGreaterThan(0);
+  });
+
+  it('rate=BYTES sends the whole page at that pace', async () => {
+    const started = Date.now();
+    const seen = await within(`${site}?size=3000&rate=10000`, 5000);
+    expect(seen).toMatchObject({ headers: true, bytes: 3000, ended: true });
+    expect(Date.now() - started).toBeGreaterThanOrEqual(250);
+  });
+
+  it('applies faults a test sets to the requests that match them, as many times as asked', async () => {
+    const other = await startFixtureSite({ port: 0, stateDir, logFile: scratchLog() });
+    try {
+      other.fault('/category/forty-winks/', 'status=503', 1);
+      other.fault(/story=stuck/, 'status=504');
+      expect((await fetch(`${other.url}category/forty-winks/`)).status).toBe(503);
+      expect((await fetch(`${other.url}category/forty-winks/`)).status).toBe(200);
+      expect((await fetch(`${other.url}?story=stuck&s=`)).status).toBe(504);
+      expect((await fetch(`${other.url}?story=fine&s=`)).status).toBe(200);
+      other.clearFaults();
+      expect((await fetch(`${other.url}?story=stuck&s=`)).status).toBe(200);
+    } finally {
+      await other.close();
+    }
+  });
+
+  it.each(['status=abc', 'delay=-1', 'drip=0', 'rate=x', 'size=99999999999', 'cookie=bad', 'cookie=a=b;c', 'status=42', 'location=javascript:x', 'location=%2Fx'])(
     'refuses a malformed knob %s with 400',
     async (knob) => {
       const response = await fetch(`${site}?${knob}`);
