@@ -4,7 +4,6 @@ import assert from 'node:assert/strict';
 import { readdirSync, rmSync } from 'node:fs';
 import { join } from 'node:path';
 import { after, before, describe, it } from 'node:test';
-import { isDeepStrictEqual } from 'node:util';
 import { inApp } from './app.mjs';
 import { fixtureSite, until } from '../shared/fixture-site.mjs';
 import { favouritesJourney, settingsJourney } from '../shared/journeys.mjs';
@@ -30,14 +29,14 @@ describe('favourites and settings (app window)', () => {
 
   it('settings: Pure white and Pink recolour everything at once; after a restart the look, the window and the document follow', async () => {
     await inApp('settings', async (app) => {
-      // The document's format is checked on the reading road; here only what it holds.
-      const document = () => JSON.parse(app.document('preferences.json') ?? 'null');
-      const chosen = { accentIndex: 6, theme: 'pureWhite' };
+      // Byte for byte: the document is written in one format, whoever writes it and when.
+      const document = () => app.document('preferences.json');
+      const chosen = '{\n  "accentIndex": 6,\n  "theme": "pureWhite"\n}';
         // Soft dark asks for the dark window theme once the preferences have been read.
         await app.waitFor('return matchMedia("(prefers-color-scheme: dark)").matches', 'the dark window theme', 5000);
         await settingsJourney(app, {
           beforeRestart: async () => {
-            await until(() => isDeepStrictEqual(document(), chosen), 'preferences.json to hold the choice');
+            await until(() => document() === chosen, 'preferences.json to hold the choice');
             await app.waitFor('return matchMedia("(prefers-color-scheme: light)").matches', 'the light window theme', 5000);
           },
           // Without the document the look still comes back, from local storage, and the document
@@ -47,7 +46,7 @@ describe('favourites and settings (app window)', () => {
             const stored = await app.localStorage();
             assert.equal(stored.accentIndex, '6');
             assert.equal(stored.themeId, 'pureWhite');
-            assert.deepEqual(await until(document, 'preferences.json written at start'), chosen);
+            assert.equal(await until(document, 'preferences.json written at start'), chosen);
             // The window follows the theme: light, and painted white.
             await app.waitFor('return matchMedia("(prefers-color-scheme: light)").matches', 'the light window theme', 5000);
             const shot = decodePng(await app.screenshot('settings'));
