@@ -26,33 +26,64 @@ export interface FocusKeeper {
 /** How long a return waits for its control to be drawn: long lists draw their rows a slice per frame. */
 const returnFrames = 120;
 
+/** What the user does to take over: scroll, type or press. A return waiting to be drawn gives way. */
+const userInput = ['wheel', 'keydown', 'pointerdown', 'touchstart'] as const;
+
 export function createFocusKeeper(main: () => HTMLElement | null): FocusKeeper {
   let spots: Partial<Record<Level, FocusSpot>> = {};
   // The spot to return to once the closing view has gone; null when a return found nothing kept.
   let returning: FocusSpot | null | undefined;
-  // A return still waiting for its control to be drawn; anything shown next ends the wait.
+  // A return still waiting for its control to be drawn; anything shown next ends the wait, and so
+  // does the user's own scrolling, typing or pressing: the spot is applied again on every try.
   let stopWaiting = () => {};
+  // A view is being opened and has not been shown yet: a second open in that time keeps the
+  // first one's spot, taken while the user's page was still as they left it.
+  let opening = false;
   // Every area that has scrolled and is still in the page; a spot reads the positions of these.
   const scrolled = new Set<Element>();
 
   // Tries again each frame until the control is drawn; falls back to the view's heading.
-  const awaitControl = (spot: FocusSpot, framesLeft: number) => {
-    stopWaiting = nextFrame(() => {
-      const area = main();
-      if (!area) return;
-      // Someone moved focus in the meantime: theirs stands.
-      const focused = area.ownerDocument.activeElement;
-      if (focused && focused !== area.ownerDocument.body) return;
-      if (restoreFocusSpot(area, spot)) return;
-      if (framesLeft > 0) awaitControl(spot, framesLeft - 1);
-      else focusViewStart(area);
-    });
+  const awaitControl = (spot: FocusSpot) => {
+    const page = main()?.ownerDocument;
+    let framesLeft = returnFrames;
+    let cancelFrame = () => {};
+    let stopped = false;
+    const stop = () => {
+      stopped = true;
+      cancelFrame();
+      for (const type of userInput) page?.removeEventListener(type, stop, true);
+      if (stopWaiting === stop) stopWaiting = () => {};
+    };
+    const attempt = () => {
+      cancelFrame = nextFrame(() => {
+        if (stopped) return;
+        const area = main();
+        // Someone moved focus in the meantime: theirs stands.
+        const focused = area?.ownerDocument.activeElement;
+        if (!area || (focused && focused !== area.ownerDocument.body)) {
+          stop();
+          return;
+        }
+        if (restoreFocusSpot(area, spot)) {
+          stop();
+        } else if (framesLeft-- > 0) {
+          attempt();
+        } else {
+          stop();
+          focusViewStart(area);
+        }
+      });
+    };
+    for (const type of userInput) page?.addEventListener(type, stop, { capture: true, passive: true });
+    stopWaiting = stop;
+    attempt();
   };
 
   return {
     opening(from) {
       const area = main();
-      if (!area) return;
+      if (!area || opening) return;
+      opening = true;
       for (const element of scrolled) if (!element.isConnected) scrolled.delete(element);
       const spot = captureFocusSpot(area, scrolled);
       spots = from === 'series' ? { page: spots.page, series: spot } : { page: spot };
@@ -63,18 +94,20 @@ export function createFocusKeeper(main: () => HTMLElement | null): FocusKeeper {
     },
     forget() {
       stopWaiting();
+      opening = false;
       spots = {};
       returning = undefined;
     },
     shown(busy) {
       stopWaiting();
+      if (!busy) opening = false;
       const area = main();
       if (!area) return;
       const spot = returning;
       returning = undefined;
       if (spot && restoreFocusSpot(area, spot)) return;
       if (spot && spot.key !== null) {
-        awaitControl(spot, returnFrames);
+        awaitControl(spot);
         return;
       }
       // While a view loads the page under the overlay is only a stand-in: focus waits for the view.

@@ -106,7 +106,7 @@ describe('focus', () => {
   it('returns to a row far down a long series once its slice of rows is drawn again', async () => {
     const { $, focused, press, card } = await mount();
     await press(card('Descender'));
-    await waitFor(() => expect($('.issue-card[data-index="130"]')).not.toBeNull());
+    await waitFor(() => expect($('.issue-card[data-index="130"]')).not.toBeNull(), { timeout: 5000 });
     await press($('.issue-card[data-index="130"]'));
     expect(focused()).toBe($('.reader-scroll'));
     await press($('.reader-back'));
@@ -132,6 +132,55 @@ describe('focus', () => {
     await press(card('Saga'));
     await press($('.series-back'));
     expect($('.shell-page-content')?.scrollTop).toBe(120);
+    expect(focused()).toBe(card('Saga'));
+  });
+
+  it.each(['wheel', 'keydown', 'pointerdown'])(
+    'gives way when the user takes over (%s) while a return waits for its row to be drawn',
+    async (input) => {
+      const { $, focused, press, card } = await mount();
+      await press(card('Descender'));
+      await waitFor(() => expect($('.issue-card[data-index="130"]')).not.toBeNull(), { timeout: 5000 });
+      await press($('.issue-card[data-index="130"]'));
+      // Frames wait until the user has acted, so the row is not drawn yet when they do.
+      const held: FrameRequestCallback[] = [];
+      vi.stubGlobal('requestAnimationFrame', (callback: FrameRequestCallback) => held.push(callback));
+      await press($('.reader-back'));
+      expect($('.issue-card[data-index="130"]')).toBeNull();
+      fireEvent(document.body, new Event(input, { bubbles: true }));
+      framesOnNextTask();
+      await act(async () => {
+        for (const frame of held.splice(0)) frame(performance.now());
+        await settle();
+      });
+      await waitFor(() => expect($('.issue-card[data-index="140"]')).not.toBeNull(), { timeout: 5000 });
+      await act(settle);
+      expect(focused()).not.toBe($('.issue-card[data-index="130"]'));
+    },
+  );
+
+  it('keeps the first spot when a second card is pressed while the first one loads', async () => {
+    const loads = new Map<string, ReturnType<typeof deferred<PageContent>>>();
+    const { $, focused, press, card } = await mount({
+      loadPageContent: vi.fn((slug: string) => {
+        const load = deferred<PageContent>();
+        loads.set(slug, load);
+        return load.promise;
+      }),
+    });
+    const page = $('.shell-page-content')!;
+    page.scrollTop = 300;
+    fireEvent.scroll(page);
+    await press(card('Saga'));
+    await press(card('Lazarus'));
+    await act(async () => {
+      loads.get('category/saga/')!.resolve({ type: 'series', data: saga });
+      loads.get('category/lazarus/')!.resolve({ type: 'series', data: { ...saga, title: 'Lazarus' } });
+      await settle();
+    });
+    expect(focused()).toBe($('h1.series-title'));
+    await press($('.series-back'));
+    expect($('.shell-page-content')?.scrollTop).toBe(300);
     expect(focused()).toBe(card('Saga'));
   });
 
