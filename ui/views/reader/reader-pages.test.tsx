@@ -168,6 +168,14 @@ describe('ReaderView page loading', () => {
     expect(ratios(container)[3]).toBeNull();
   });
 
+  it('gives a failed page a block of its own, never another page’s proportions', () => {
+    const { container } = render(<ReaderView {...props({ images: pages(3) })} />);
+    arrive(container, 1, 900, 30000);
+    fireEvent.error(images(container)[1]!);
+    expect(ratios(container)).toEqual(['900 / 30000', null, '900 / 30000']);
+    expect(frames(container).map((frame) => frame.hasAttribute('data-failed'))).toEqual([false, true, false]);
+  });
+
   it('gives every image back when the reader closes or opens another issue', () => {
     const { container, rerender, unmount } = render(<ReaderView {...props()} />);
     near().report(true, 4, 5);
@@ -198,18 +206,22 @@ describe('ReaderView page painting', () => {
   /** What each canvas was painted with, by canvas. */
   let paints: Map<HTMLCanvasElement, { width: number; height: number; image: CanvasImageSource }[]>;
   let frameWidth: number;
-  let resized: (() => void) | undefined;
+  let resized: () => void;
 
   beforeEach(() => {
     paints = new Map();
     frameWidth = 880;
-    resized = undefined;
     vi.stubGlobal('devicePixelRatio', 2);
+    // Every observer hears of a resize (the stage's width and the scroll anchor each have one).
+    const heard: ((entries: ResizeObserverEntry[]) => void)[] = [];
+    resized = () => {
+      for (const callback of heard) callback([]);
+    };
     vi.stubGlobal(
       'ResizeObserver',
       class {
-        constructor(callback: () => void) {
-          resized = callback;
+        constructor(callback: (entries: ResizeObserverEntry[]) => void) {
+          heard.push(callback);
         }
         observe() {}
         disconnect() {}
@@ -222,9 +234,11 @@ describe('ReaderView page painting', () => {
     vi.spyOn(HTMLCanvasElement.prototype, 'getContext').mockImplementation(function (this: HTMLCanvasElement) {
       const canvas = this;
       return {
-        drawImage: (image: CanvasImageSource, _x: number, _y: number, width: number, height: number) => {
-          expect([width, height]).toEqual([canvas.width, canvas.height]);
-          paints.set(canvas, [...(paints.get(canvas) ?? []), { width, height, image }]);
+        // The source rectangle, then the destination, which must fill the canvas.
+        drawImage: (image: CanvasImageSource, ...box: number[]) => {
+          const [width, height] = box.slice(-2);
+          expect(box.slice(-4)).toEqual([0, 0, canvas.width, canvas.height]);
+          paints.set(canvas, [...(paints.get(canvas) ?? []), { width: width!, height: height!, image }]);
         },
       } as unknown as CanvasRenderingContext2D;
     });
@@ -246,7 +260,7 @@ describe('ReaderView page painting', () => {
     arrive(container, n, width, height);
   }
 
-  it('paints each arrived page once into its canvas at the frame’s device size, which alone shows it', async () => {
+  it('paints each arrived page once into its canvas at the frame’s device size, no wider than the scan, which alone shows it', async () => {
     const { container } = render(<ReaderView {...props({ images: pages(5) })} />);
     expect(canvases(container).map((c) => [c.getAttribute('role'), c.getAttribute('aria-label')])).toEqual(
       pages(5).map((_, i) => ['img', `Page ${i + 1}`]),
@@ -257,7 +271,8 @@ describe('ReaderView page painting', () => {
     expect(shows(container)).toEqual(['painted', 'painted', '', '', '']);
     const [first, second] = canvases(container);
     expect(paints.get(first!)).toEqual([{ width: 1760, height: 2706, image: images(container)[0] }]);
-    expect(paints.get(second!)).toEqual([{ width: 1760, height: 2640, image: images(container)[1] }]);
+    // A scan narrower than the frame's device width is painted at its own width; the frame stretches it.
+    expect(paints.get(second!)).toEqual([{ width: 1000, height: 1500, image: images(container)[1] }]);
     // The canvas holds the page: the image gives its address (and its decoded scan) back.
     expect(requested(container)).toEqual([3]);
     expect(frames(container)[0]?.dataset.shows).toBe('canvas');
@@ -271,14 +286,14 @@ describe('ReaderView page painting', () => {
     const { container } = render(<ReaderView {...props()} />);
     arrived(container, 1);
     await settle();
-    act(() => resized?.());
+    act(() => resized());
     await settle();
     expect(paints.get(canvases(container)[0]!)).toHaveLength(1);
     expect(requested(container)).toEqual([2, 3]);
 
     // Narrower: page 1 asks for its image again and is painted anew; meanwhile it stays painted.
     frameWidth = 600;
-    act(() => resized?.());
+    act(() => resized());
     expect(requested(container)).toEqual([1, 2, 3]);
     expect(shows(container)[0]).toBe('painted');
     arrived(container, 1);
@@ -291,6 +306,43 @@ describe('ReaderView page painting', () => {
     expect(requested(container)).toEqual([2, 3]);
     expect([canvases(container)[0]?.width, canvases(container)[0]?.height]).toEqual([0, 0]);
     expect(shows(container)[0]).toBe('canvas');
+  });
+
+  it('paints a strip taller than a canvas may be in pieces, the first one naming the page, and lets them all go', async () => {
+    const { container } = render(<ReaderView {...props({ images: pages(3) })} />);
+    arrived(container, 1, 900, 30000);
+    await settle();
+    const pieces = [...frames(container)[0]!.querySelectorAll('canvas')];
+    expect(pieces.map((c) => [c.width, c.height])).toEqual([
+      [900, 8192],
+      [900, 8192],
+      [900, 8192],
+      [900, 5424],
+    ]);
+    expect(pieces.map((c) => c.getAttribute('aria-label'))).toEqual(['Page 1', null, null, null]);
+    expect(pieces.slice(1).every((c) => c.getAttribute('aria-hidden') === 'true')).toBe(true);
+    keep().report(true, 1);
+    keep().report(false, 1);
+    expect([...frames(container)[0]!.querySelectorAll('canvas')].map((c) => [c.width, c.height])).toEqual([[0, 0]]);
+  });
+
+  it('keeps a painted page as it is when asking again for its image after a resize fails', async () => {
+    const { container } = render(<ReaderView {...props()} />);
+    arrived(container, 1);
+    await settle();
+    frameWidth = 600;
+    act(() => resized());
+    expect(requested(container)).toEqual([1, 2, 3]);
+    fireEvent.error(images(container)[0]!);
+    await settle();
+    expect(shows(container)[0]).toBe('painted');
+    expect(frames(container)[0]?.dataset.shows).toBe('canvas');
+    expect([canvases(container)[0]?.width, canvases(container)[0]?.height]).toEqual([1760, 2706]);
+    expect(frames(container)[0]?.hasAttribute('data-failed')).toBe(false);
+    // Not held as a failure either: it gives its pixels back when it goes far.
+    keep().report(true, 1);
+    keep().report(false, 1);
+    expect([canvases(container)[0]?.width, canvases(container)[0]?.height]).toEqual([0, 0]);
   });
 
   it('does not paint a page that went away while its image decoded', async () => {

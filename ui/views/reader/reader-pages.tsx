@@ -3,7 +3,8 @@ import { useCallback, useEffect, useLayoutEffect, useRef, useState } from 'preac
 import type { RefObject } from 'preact';
 import { openingWindow, pagesKept, pagesNear, type PageWindow } from './page-window';
 import { pageAspectRatio, withPageSize, type PageSizes } from './page-sizes';
-import { deviceWidth, paintPage, releaseCanvas } from './page-canvas';
+import { deviceWidth, paintPage, paintPlan, releaseCanvas } from './page-canvas';
+import { useScrollAnchor } from './scroll-anchor';
 import { useStageWidth } from './stage-width';
 
 /** Pages requested as soon as the reader opens; the rest wait until they near the visible area. */
@@ -30,10 +31,14 @@ export function ReaderPages({ images, scroller }: ReaderPagesProps) {
   const canObserve = typeof IntersectionObserver === 'function';
   const [pageWindow, setPageWindow] = useState<PageWindow>(() => openingWindow(eagerPageCount, images.length));
   const [sizes, setSizes] = useState<PageSizes>(() => new Map());
-  // Pages whose image failed: they keep their address, since asking again would be a retry.
-  const failed = useRef(new Set<number>());
+  // Pages whose image failed: they keep their address, since asking again would be a retry, and
+  // show their alternative text in a block of their own rather than another page's proportions.
+  const [failed, setFailed] = useState<ReadonlySet<number>>(() => new Set());
+  const failedNow = useRef(failed);
+  failedNow.current = failed;
   const stage = useRef<HTMLDivElement>(null);
   const stageWidth = useStageWidth(stage);
+  useScrollAnchor(scroller, stage);
 
   useEffect(() => {
     const root = scroller.current;
@@ -49,7 +54,7 @@ export function ReaderPages({ images, scroller }: ReaderPagesProps) {
     const keep = new IntersectionObserver(
       (entries) => {
         const reports = entries.map((entry) => ({ page: pageIndex(entry.target), inside: entry.isIntersecting }));
-        setPageWindow((before) => pagesKept(before, reports, failed.current));
+        setPageWindow((before) => pagesKept(before, reports, failedNow.current));
       },
       { root, rootMargin: keepMargin },
     );
@@ -76,7 +81,10 @@ export function ReaderPages({ images, scroller }: ReaderPagesProps) {
   const onArrived = useCallback((page: number, img: HTMLImageElement) => {
     setSizes((before) => withPageSize(before, page, { width: img.naturalWidth, height: img.naturalHeight }));
   }, []);
-  const onFailed = useCallback((page: number) => failed.current.add(page), []);
+  const onFailed = useCallback(
+    (page: number) => setFailed((before) => (before.has(page) ? before : new Set(before).add(page))),
+    [],
+  );
 
   return (
     <div class="reader-stage" ref={stage}>
@@ -88,7 +96,8 @@ export function ReaderPages({ images, scroller }: ReaderPagesProps) {
           url={url}
           load={!canObserve || pageWindow.loaded.has(index)}
           lazy={!canObserve && index >= eagerPageCount}
-          ratio={pageAspectRatio(sizes, index)}
+          ratio={failed.has(index) ? undefined : pageAspectRatio(sizes, index)}
+          failed={failed.has(index)}
           stageWidth={pageWindow.loaded.has(index) ? stageWidth : 0}
           onArrived={onArrived}
           onFailed={onFailed}
@@ -107,6 +116,8 @@ interface ReaderPageProps {
   /** Without an observer (very old engines) the browser's own lazy loading stands in. */
   lazy: boolean;
   ratio: string | undefined;
+  /** Its image failed: the block is the image's own, with its alternative text. */
+  failed: boolean;
   /** The stage's width in device pixels while the page is loaded (0 otherwise): a change paints it again. */
   stageWidth: number;
   onArrived(page: number, img: HTMLImageElement): void;
@@ -127,6 +138,7 @@ const ReaderPage = memo(function ReaderPage({
   load,
   lazy,
   ratio,
+  failed,
   stageWidth,
   onArrived,
   onFailed,
@@ -137,6 +149,8 @@ const ReaderPage = memo(function ReaderPage({
   const canvas = useRef<HTMLCanvasElement>(null);
   const [showing, setShowing] = useState<Showing | undefined>(lazy ? 'image' : undefined);
   const [painted, setPainted] = useState(false);
+  // The scan's own size as last painted, to tell whether a new frame width needs a new painting.
+  const natural = useRef({ width: 0, height: 0 });
 
   const paint = useCallback(() => {
     const img = image.current;
@@ -149,6 +163,7 @@ const ReaderPage = memo(function ReaderPage({
       () => {
         if (!wanted() || !frame.current) return;
         const done = paintPage(target, img, frame.current);
+        if (done) natural.current = { width: img.naturalWidth, height: img.naturalHeight };
         // The canvas holds the page now: the image's address goes, and its decoded scan with it.
         if (done) img.removeAttribute('src');
         setPainted(done);
@@ -170,13 +185,15 @@ const ReaderPage = memo(function ReaderPage({
     } else if (!painted && img.getAttribute('src') !== url) img.src = url;
   }, [load, url, painted]);
 
-  // A painted page whose frame changed width (the window was resized) asks for its image again
-  // and is painted anew to fit; until then its canvas stretches.
+  // A painted page whose frame changed width (the window was resized, or moved to a screen of
+  // another pixel ratio) asks for its image again and is painted anew to fit, when that changes
+  // its painting; until then its canvas stretches.
   useEffect(() => {
     const img = image.current;
     const target = canvas.current;
     if (!painted || !stageWidth || !img || !target || !frame.current) return;
-    if (deviceWidth(frame.current) !== target.width && img.getAttribute('src') !== url) img.src = url;
+    const plan = paintPlan(natural.current.width, natural.current.height, deviceWidth(frame.current));
+    if (plan && plan.width !== target.width && img.getAttribute('src') !== url) img.src = url;
   }, [painted, stageWidth, url]);
 
   return (
@@ -186,6 +203,7 @@ const ReaderPage = memo(function ReaderPage({
         ref={frame}
         data-painted={painted ? '' : undefined}
         data-shows={showing}
+        data-failed={failed ? '' : undefined}
         style={ratio ? { aspectRatio: ratio } : undefined}
       >
         <canvas ref={canvas} role="img" aria-label={`Page ${number}`} width={0} height={0} />
@@ -199,7 +217,14 @@ const ReaderPage = memo(function ReaderPage({
             if (!lazy) paint();
           }}
           onError={(event) => {
-            if (!event.currentTarget.getAttribute('src')) return;
+            const img = event.currentTarget;
+            if (!img.getAttribute('src')) return;
+            // A page painted before keeps its good canvas when asking again (to fit a new width)
+            // fails, offline say: it stays as it is, stretched, and can still be let go.
+            if (painted) {
+              img.removeAttribute('src');
+              return;
+            }
             onFailed(index);
             setShowing('image');
           }}

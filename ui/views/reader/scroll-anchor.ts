@@ -1,0 +1,49 @@
+import { useEffect } from 'preact/hooks';
+import type { RefObject } from 'preact';
+
+/**
+ * How far the visible part of a scroll area must move when blocks above it change height: the
+ * sum of the changes of blocks that lay wholly above its top. What the reader is looking at
+ * stays where it is when a page above it arrives with its own proportions (or fails and gives up
+ * its reserved height).
+ */
+export function anchorShift(
+  scrollTop: number,
+  changes: readonly { top: number; before: number; after: number }[],
+): number {
+  let shift = 0;
+  for (const { top, before, after } of changes) {
+    if (top + before <= scrollTop) shift += after - before;
+  }
+  return shift;
+}
+
+/**
+ * Keeps the reading position of `scroller` anchored while page blocks in `column` change height.
+ * Engines differ (one anchors scrolling by itself, another does not), so the stylesheet turns the
+ * engine's own anchoring off and this does it the same way everywhere.
+ */
+export function useScrollAnchor(scroller: RefObject<HTMLElement>, column: RefObject<HTMLElement>): void {
+  useEffect(() => {
+    const area = scroller.current;
+    const stage = column.current;
+    if (!area || !stage || typeof ResizeObserver !== 'function') return;
+    const heights = new Map<Element, number>();
+    const sizes = new ResizeObserver((entries) => {
+      const areaTop = area.getBoundingClientRect().top;
+      const changes: { top: number; before: number; after: number }[] = [];
+      for (const entry of entries) {
+        const box = entry.target.getBoundingClientRect();
+        const before = heights.get(entry.target);
+        heights.set(entry.target, box.height);
+        if (before === undefined || before === box.height) continue;
+        // Where the block's top lies in the scrolled content, its height already the new one.
+        changes.push({ top: box.top - areaTop + area.scrollTop, before, after: box.height });
+      }
+      const shift = anchorShift(area.scrollTop, changes);
+      if (shift !== 0) area.scrollTo({ top: area.scrollTop + shift, behavior: 'instant' });
+    });
+    for (const page of stage.children) sizes.observe(page);
+    return () => sizes.disconnect();
+  }, [scroller, column]);
+}
