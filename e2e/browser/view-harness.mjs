@@ -6,6 +6,7 @@ import { tmpdir } from 'node:os';
 import { extname, join, normalize, resolve, sep } from 'node:path';
 import { build } from 'vite';
 import { chromium } from 'playwright-core';
+import { oddPagePng } from '../site/odd-shapes.mjs';
 
 const repoRoot = resolve(import.meta.dirname, '..', '..');
 
@@ -36,13 +37,22 @@ function pageSvg(name, width = 800, height = 1200) {
 
 /**
  * Serves `root` and, under /pages/, page images named p<N>.svg (800 × 1200) or p<N>-<W>x<H>.svg;
- * any other name there is missing (404). Every request under /pages/ is logged by name, in
+ * any other name there is missing (404); under /odd/, the pages of the odd-shapes issue as
+ * <N>.png (e2e/site/odd-shapes.mjs). Every request for a page is logged by name (p<N>…, odd<N>), in
  * arrival order.
  */
 export async function serveHarness(root) {
   const requests = [];
   const server = createServer((req, res) => {
     const path = decodeURIComponent(new URL(req.url ?? '/', 'http://x').pathname);
+    const odd = /^\/odd\/([0-9]+)\.png$/.exec(path);
+    if (odd) {
+      requests.push(`odd${odd[1]}`);
+      const png = oddPagePng(Number(odd[1]));
+      if (!png) res.writeHead(404, { 'content-type': 'text/plain' }).end('missing');
+      else res.writeHead(200, { 'content-type': 'image/png', 'cache-control': 'no-store' }).end(png);
+      return;
+    }
     const page = /^\/pages\/([^/]+)\.svg$/.exec(path);
     if (page) {
       requests.push(page[1]);

@@ -1,6 +1,6 @@
 // The reader inside a stand-in for the shell's main area, opened through the real openTarget.
 // Query: pages=<count of page images>, missing=<page numbers whose image is absent, comma-separated>,
-// size=<W>x<H> (the images' size; 800x1200 unless given).
+// size=<W>x<H> (the images' size; 800x1200 unless given); odd=<count>: the odd-shapes issue's pages instead.
 import '../../../ui/theme/theme.css';
 import { render } from 'preact';
 import { useEffect, useState } from 'preact/hooks';
@@ -14,9 +14,11 @@ const params = new URLSearchParams(location.search);
 const count = Number(params.get('pages') ?? '40');
 const missing = new Set((params.get('missing') ?? '').split(',').filter(Boolean).map(Number));
 const size = params.get('size') ? `-${params.get('size')}` : '';
-const images = Array.from({ length: count }, (_, i) =>
-  `${location.origin}/pages/${missing.has(i + 1) ? `missing${i + 1}` : `p${i + 1}${size}`}.svg`,
-);
+const images = params.has('odd')
+  ? Array.from({ length: Number(params.get('odd')) }, (_, i) => `${location.origin}/odd/${i + 1}.png`)
+  : Array.from({ length: count }, (_, i) =>
+      `${location.origin}/pages/${missing.has(i + 1) ? `missing${i + 1}` : `p${i + 1}${size}`}.svg`,
+    );
 
 const store = createShellStore(initialShellState(0, 'default'));
 const services = {
@@ -51,4 +53,4 @@ function MainArea() {
 }
 
 render(<MainArea />, document.getElementById('root')!);
-void openTarget(store, services, 'test-issue-001', `Test issue with ${count} pages`);
+void openTarget(store, services, 'test-issue-001', `Test issue with ${images.length} pages`);
