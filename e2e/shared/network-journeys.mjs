@@ -112,9 +112,10 @@ async function outcome(screen, site, fault, name, actedAt, limitSeconds) {
 }
 
 /** Runs a search for `query` and waits for its hits: the Search button (or Enter) works. */
-async function searchWorks(screen, query, how) {
+async function searchWorks(screen, site, query, how) {
   await screen.click('.shell-nav-item', 'Search');
   await screen.waitFor('return !document.querySelector(".shell-search-btn").disabled', 'the Search button to work', 5000);
+  site.clearLog();
   if (how === 'button') {
     await screen.click('.shell-search-btn');
   } else {
@@ -129,6 +130,7 @@ async function searchWorks(screen, query, how) {
     `a search for "${query}" after "${how}"`,
     15000,
   );
+  assert.ok(site.paths((path) => path.startsWith('/?story=')).length > 0, `the search for "${query}" reached the site`);
 }
 
 /**
@@ -149,7 +151,7 @@ export async function faultWalk(screen, site, fault, { limitSeconds, shownAt }) 
   await screen.pressEnter('.shell-search-input');
   took.search = await outcome(screen, site, fault, 'search', acted, limitSeconds);
   await liftFault(site, fault);
-  await searchWorks(screen, QUERY, 'button');
+  await searchWorks(screen, site, QUERY, 'button');
 
   // A series: the reader's error state, whose back returns to the search.
   await applyFault(site, fault, 'series');
@@ -176,7 +178,7 @@ export async function faultWalk(screen, site, fault, { limitSeconds, shownAt }) 
   }
 
   // Afterwards the app is as on a fresh start: a new search shows its hits.
-  await searchWorks(screen, 'winks', 'a new query');
+  await searchWorks(screen, site, 'winks', 'a new query');
   await screen.element('.shell-comics-grid .shell-comic-card', 'Forty Winks');
   assert.deepEqual(await screen.dialogs(), []);
   return took;
