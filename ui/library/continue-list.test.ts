@@ -15,7 +15,7 @@ const localKey = 'inkvoyage_continue_v1';
 const documentFile = 'continue-reading.json';
 
 beforeEach(() => {
-  vi.useFakeTimers({ toFake: ['Date'] });
+  vi.useFakeTimers({ toFake: ['Date', 'setTimeout', 'clearTimeout'] });
   vi.setSystemTime(new Date(T0));
 });
 
@@ -133,12 +133,16 @@ describe('loadContinueList', () => {
   it.each([
     ['the load fails', (h: ReturnType<typeof installFakes>['host']) => h.failing.add('load_continue_reading')],
     ['the reply is not text', (h: ReturnType<typeof installFakes>['host']) => (h.loadReply = [])],
+    ['the load is not answered within 10 s', (h: ReturnType<typeof installFakes>['host']) => h.holding.add('load_continue_reading')],
   ])('falls back to the local copy when %s', async (_name, breakHost) => {
     const { storage, host } = installFakes(true);
     storage.values.set(localKey, JSON.stringify([entry(1), entry(2)]));
     host.files.set(documentFile, JSON.stringify([entry(3)]));
     breakHost(host);
-    await expect(loadContinueList()).resolves.toEqual([entry(1), entry(2)]);
+    const loaded = loadContinueList();
+    await vi.advanceTimersByTimeAsync(10_000);
+    await expect(loaded).resolves.toEqual([entry(1), entry(2)]);
+    host.answerHeld();
   });
 });
 
@@ -363,5 +367,74 @@ describe('upsertContinueEntry', () => {
     expect(JSON.parse(storage.values.get(localKey) ?? '')).toEqual([
       { slug: 'category/series-2/', title: 'Series 2', updatedAt: T0 },
     ]);
+  });
+});
+
+describe('a host that does not answer a save', () => {
+  /** Lets pending promise callbacks run without moving the clock. */
+  const flush = () => vi.advanceTimersByTimeAsync(0);
+
+  it('holds the next record no longer than 10 s, which goes on from the local copy', async () => {
+    const { storage, host } = installFakes(true);
+    host.files.set(documentFile, JSON.stringify([entry(1)]));
+    host.holding.add('save_continue_reading');
+    const first = upsertContinueEntry({ slug: 'category/series-2/', title: 'Series 2' });
+    const second = upsertContinueEntry({ slug: 'category/series-3/', title: 'Series 3' });
+    await flush();
+    // The local copy is written before the host is asked.
+    expect(slugs(readLocalContinueList())).toEqual(['category/series-2/', 'category/series-1/']);
+    await vi.advanceTimersByTimeAsync(9_999);
+    expect(host.commands()).toEqual(['load_continue_reading', 'save_continue_reading']);
+    await vi.advanceTimersByTimeAsync(1);
+    await expect(first).resolves.toBeUndefined();
+    await flush();
+    // The document may not hold the first record yet: the second starts from the local copy.
+    expect(host.commands()).toEqual(['load_continue_reading', 'save_continue_reading', 'save_continue_reading']);
+    expect(slugs(readLocalContinueList())).toEqual([3, 2, 1].map((n) => `category/series-${n}/`));
+    await vi.advanceTimersByTimeAsync(10_000);
+    await expect(second).resolves.toBeUndefined();
+    expect(slugs(await loadContinueList())).toEqual([3, 2, 1].map((n) => `category/series-${n}/`));
+    expect(storage.values.get(localKey)).toBe(JSON.stringify(readLocalContinueList()));
+
+    // Once the host answers the newest save, the document is the list again.
+    host.holding.clear();
+    host.answerHeld();
+    await flush();
+    expect(slugs(JSON.parse(host.files.get(documentFile) ?? ''))).toEqual([3, 2, 1].map((n) => `category/series-${n}/`));
+    host.calls.length = 0;
+    expect(slugs(await loadContinueList())).toEqual([3, 2, 1].map((n) => `category/series-${n}/`));
+    expect(host.commands()).toEqual(['load_continue_reading']);
+  });
+
+  it('sends the newest document again when a save it stopped waiting for lands after a later one', async () => {
+    const { host } = installFakes(true);
+    host.holding.add('save_continue_reading');
+    const first = upsertContinueEntry({ slug: 'category/series-1/', title: 'Series 1' });
+    await vi.advanceTimersByTimeAsync(10_000);
+    await first;
+    host.holding.clear();
+    await upsertContinueEntry({ slug: 'category/series-2/', title: 'Series 2' });
+    const newest = host.files.get(documentFile);
+    expect(slugs(JSON.parse(newest ?? ''))).toEqual(['category/series-2/', 'category/series-1/']);
+    // The first save is carried out now, over the newer document; the list puts the newest back.
+    host.answerHeld();
+    await flush();
+    expect(host.files.get(documentFile)).toBe(newest);
+    expect(host.commands().filter((c) => c === 'save_continue_reading')).toHaveLength(3);
+    expect(slugs(await loadContinueList())).toEqual(['category/series-2/', 'category/series-1/']);
+  });
+
+  it('takes an answer that comes just within 10 s as an answer', async () => {
+    const { host } = installFakes(true);
+    host.holding.add('save_continue_reading');
+    const saved = saveContinueList([entry(1)]);
+    await vi.advanceTimersByTimeAsync(9_999);
+    host.answerHeld();
+    await saved;
+    host.holding.clear();
+    host.files.set(documentFile, JSON.stringify([entry(4)]));
+    // The document is the list again, not the local copy.
+    expect(await loadContinueList()).toEqual([entry(4)]);
+    expect(host.commands()).toEqual(['save_continue_reading', 'load_continue_reading']);
   });
 });

@@ -1,4 +1,5 @@
 import { invoke, isInsideHost } from '../host/bridge';
+import { answerWithinLimit, unanswered } from './document-call-limit';
 import {
   compactJson,
   indentedJson,
@@ -54,25 +55,33 @@ export function readLocalContinueList(): ContinueEntry[] {
   return stored ? parseContinueDocument(stored) : [];
 }
 
+// Inside the host, saves whose answer the list stopped waiting for (see saveDocument) leave the
+// document possibly older than the local copy, which every save writes first. Until the host
+// answers the newest save, the local copy is the list.
+let documentBehind = false;
+
 /**
  * The current list. Inside the host the document is authoritative, even when empty or malformed;
- * the local copy stands in only when the host cannot answer. Never rejects.
+ * the local copy stands in only when the host cannot answer (a failed load, one unanswered after
+ * the limit, or a save it has not answered yet). Never rejects.
  */
 export async function loadContinueList(): Promise<ContinueEntry[]> {
-  if (!isInsideHost()) return readLocalContinueList();
+  if (!isInsideHost() || documentBehind) return readLocalContinueList();
   let text: unknown;
   try {
-    text = await invoke('load_continue_reading');
+    text = await answerWithinLimit(invoke('load_continue_reading'));
   } catch {
     return readLocalContinueList();
   }
+  // Also when the host did not answer in time (`unanswered`).
   if (typeof text !== 'string') return readLocalContinueList();
   return parseContinueDocument(text === '' ? '[]' : text);
 }
 
 // Writes of the list run one after another: an upsert reads the stored list and writes it back,
 // so two that overlapped would each start from the list before the other and one entry would be
-// lost. The chain is the list's own, shared by every caller; a failed write does not stop it.
+// lost. The chain is the list's own, shared by every caller; a failed write does not stop it, and
+// a host call that goes unanswered holds it no longer than the document call limit.
 let lastWrite: Promise<unknown> = Promise.resolve();
 
 function afterEarlierWrites<T>(write: () => Promise<T>): Promise<T> {
@@ -130,9 +139,38 @@ function carriedOver(entry: ContinueEntry): ContinueEntry {
 async function writeBoth(entries: ContinueEntry[]): Promise<void> {
   writeLocal(continueKey, compactJson(entries));
   if (!isInsideHost()) return;
+  await saveDocument(indentedJson(entries));
+}
+
+let savesSent = 0;
+let newestDocument = '';
+
+/**
+ * Sends the document to the host and waits for the answer no longer than the limit. Never rejects:
+ * the local copy already holds the list, and after a failed save the older document stays until
+ * the next one. A save answered only after the limit may have landed after saves sent later, so
+ * the newest document is then sent again, in its turn on the chain.
+ */
+async function saveDocument(json: string): Promise<void> {
+  const mine = ++savesSent;
+  newestDocument = json;
+  const saving = invoke('save_continue_reading', { json });
+  let answer: unknown;
   try {
-    await invoke('save_continue_reading', { json: indentedJson(entries) });
+    answer = await answerWithinLimit(saving);
   } catch {
-    // The local copy already holds the list; inside the host the older document stays until the next save.
+    return;
   }
+  if (answer !== unanswered) {
+    if (mine === savesSent) documentBehind = false;
+    return;
+  }
+  documentBehind = true;
+  saving.then(
+    () => {
+      if (mine === savesSent) documentBehind = false;
+      else void afterEarlierWrites(() => saveDocument(newestDocument));
+    },
+    () => {},
+  );
 }

@@ -38,11 +38,15 @@ export class FakeDocuments {
   readonly failing = new Set<string>();
   /** When set, loads answer this value instead of the file's text. */
   loadReply: unknown = undefined;
+  /** Commands that are carried out and answered only once the test calls `answerHeld`. */
+  readonly holding = new Set<string>();
+  private held: (() => void)[] = [];
 
   readonly invoke = async (command: string, args: Record<string, unknown> = {}): Promise<unknown> => {
     this.calls.push({ command, args });
     const entry = documentFiles[command];
     if (!entry) throw new Error(`unknown command ${command}`);
+    if (this.holding.has(command)) await new Promise<void>((go) => this.held.push(go));
     if (this.failing.has(command)) throw new Error('Permission denied (os error 13)');
     if (entry.save) {
       const json = args[entry.save];
@@ -53,6 +57,13 @@ export class FakeDocuments {
     if (this.loadReply !== undefined) return this.loadReply;
     return this.files.get(entry.file) ?? entry.empty;
   };
+
+  /** Carries out and answers the held calls, oldest first. */
+  answerHeld(): void {
+    const go = this.held;
+    this.held = [];
+    for (const call of go) call();
+  }
 
   commands(): string[] {
     return this.calls.map((call) => call.command);

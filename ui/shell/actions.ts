@@ -6,6 +6,7 @@ import {
   closeDetail,
   openContinueEntry,
   openTarget,
+  supersedeOpens,
   type OpenTargetOptions,
 } from './detail-actions';
 import { recordRead } from './record-read';
@@ -16,11 +17,15 @@ import type { SearchFilterId } from '../pages/search/filter-search-results';
 import type { TabId } from '../pages/tabs';
 import type { ShellStore } from './store';
 
-/** Makes `tab` the active tab and closes any detail view; Home loads the catalogue when it becomes active. */
+/**
+ * Makes `tab` the active tab and closes any detail view, dropping a view still loading so that it
+ * never opens over the tab; Home loads the catalogue when it becomes active.
+ */
 export function selectTab(store: ShellStore, services: ShellServices, tab: TabId): void {
   const becameHome = tab === 'home' && store.get().activeTab !== 'home';
   store.set({ activeTab: tab });
   closeDetail(store);
+  supersedeOpens(store);
   if (becameHome) void startCatalogueLoad(store, services).catch(() => {});
 }
 

@@ -156,6 +156,7 @@ describe('openTarget', () => {
   });
 
   it('opens over the tab chosen while it loaded', async () => {
+    // openTarget itself has no tab guard: selectTab supersedes a running load (late-failure-flow).
     const store = newStore();
     const page = deferred<PageContent>();
     const opening = openTarget(store, fakeServices({ loadPageContent: () => page.promise }), 'batman-001', 'B1');

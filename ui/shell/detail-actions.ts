@@ -12,7 +12,20 @@ export interface OpenTargetOptions {
 
 // Loads are neither queued nor cancelled, so two can be in flight at once. Only the newest may set
 // the view and lift the busy overlay; a load that ends after a newer one has started is dropped.
+// Choosing a tab and opening a continue entry count as newer too: a load that fails or stalls
+// for its whole limit must not open its view, or hold the overlay, over what the user has gone to
+// since.
 const opens = countersPerStore();
+
+/**
+ * Starts a call that supersedes every load still running: none of them opens anything, and the
+ * overlay goes. Answers whether this call is still the newest.
+ */
+export function supersedeOpens(store: ShellStore): () => boolean {
+  const newest = startCall(opens(store));
+  if (store.get().busy) store.set({ busy: false });
+  return newest;
+}
 
 /** Opens a slug in the series view or the reader; ends once the view is set (or dropped). */
 export async function openTarget(
@@ -59,7 +72,8 @@ export function backFromReader(store: ShellStore): void {
 
 /**
  * Opens a continue-reading entry. An entry keyed by an issue was recorded when its series could
- * not be found, so the series is looked up again first (without the busy overlay).
+ * not be found, so the series is looked up again first (without the busy overlay); the lookup
+ * supersedes a load still running, and is itself dropped once a newer open or tab has been chosen.
  */
 export async function openContinueEntry(
   store: ShellStore,
@@ -70,12 +84,15 @@ export async function openContinueEntry(
     await openTarget(store, services, entry.slug, entry.title);
     return;
   }
+  const newest = supersedeOpens(store);
   let series;
   try {
     series = await services.resolveParentSeries(entry.slug);
   } catch {
     return;
   }
+  // The user has opened something else or chosen a tab while the lookup ran.
+  if (!newest()) return;
   if (series && isSeriesSlug(series.slug)) {
     await openTarget(store, services, series.slug, series.title);
   } else {

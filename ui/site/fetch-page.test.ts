@@ -203,35 +203,24 @@ describe('fetchPage in a browser', () => {
     await expect(fetchPage(url)).rejects.toThrow(new Error('Network Error'));
   });
 
+  // With a one-second window, so each fault ends within a second or two of real time.
   it.each([
     ['headers come late', 'delay=5000'],
-    ['the body stalls after the headers', 'stall=5000'],
-  ])('times out when %s', async (_name, knob) => {
-    await expect(fetchWithoutHost(`${site}?${knob}`, 400)).rejects.toThrow(new Error('timeout of 400ms exceeded'));
+    ['no answer comes at all', 'hang=1'],
+    ['the headers come, then silence', 'silence=1'],
+    ['the body stalls after its first kilobyte', 'stall=5000'],
+    ['the body drips a byte every 200 ms', 'drip=200'],
+  ])('ends with the time-out message when %s', async (_name, knob) => {
+    await expect(fetchWithoutHost(`${site}?${knob}`, 1)).rejects.toThrow(new Error('timeout of 1000ms exceeded'));
   });
 
-  it('times out while a body keeps trickling in', async () => {
-    let timer: ReturnType<typeof setInterval> | undefined;
-    // Like fetch's own body, the stream fails once the request is aborted.
-    vi.stubGlobal('fetch', async (_url: string, init: RequestInit) => {
-      const trickle = new ReadableStream<Uint8Array>({
-        start(controller) {
-          timer = setInterval(() => controller.enqueue(new Uint8Array(1024).fill(0x78)), 10);
-          init.signal?.addEventListener('abort', () => {
-            clearInterval(timer);
-            controller.error(new DOMException('aborted', 'AbortError'));
-          });
-        },
-      });
-      return new Response(trickle, { status: 200 });
-    });
-    try {
-      await expect(fetchWithoutHost('https://readallcomics.com/', 300)).rejects.toThrow(
-        new Error('timeout of 300ms exceeded'),
-      );
-    } finally {
-      clearInterval(timer);
-    }
+  it('completes a page that arrives slowly but steadily, long after the stall limit', async () => {
+    // 48 KB at 16 KB/s: three seconds against a two-second window.
+    await expect(fetchWithoutHost(`${site}?size=49152&rate=16384`, 2)).resolves.toHaveLength(49152);
+  });
+
+  it('fails with "Network Error" when the connection is reset in the middle of the body', async () => {
+    await expect(fetchPage(`${site}?reset=1`)).rejects.toThrow(new Error('Network Error'));
   });
 
   it('reads a body up to 8 MiB', async () => {
@@ -245,22 +234,106 @@ describe('fetchPage in a browser', () => {
   ])('fails on %s once past 8 MiB', async (_name, knob) => {
     await expect(fetchPage(`${site}?${knob}`)).rejects.toThrow(new Error('maxContentLength size of 8388608 exceeded'));
   });
+});
 
-  it('allows 25 000 ms for the whole exchange', async () => {
-    vi.useFakeTimers({ toFake: ['setTimeout', 'clearTimeout'] });
-    let settled = false;
-    vi.stubGlobal('fetch', (_url: string, init: RequestInit) => {
-      return new Promise((_resolve, reject) => {
-        init.signal?.addEventListener('abort', () => reject(new DOMException('aborted', 'AbortError')));
+
+/** When the fake network answers: the headers (never when null), then pieces of body, then the end. */
+interface Delivery {
+  headersAt: number | null;
+  pieces?: [atMs: number, bytes: number][];
+}
+
+/** One piece a second, in the middle of each second from `from`, until `total` bytes have come. */
+function steady(bytesPerSecond: number, total: number, from = 0): [number, number][] {
+  const pieces: [number, number][] = [];
+  for (let sent = 0, at = from + 500; sent < total; at += 1000) {
+    const bytes = Math.min(bytesPerSecond, total - sent);
+    pieces.push([at, bytes]);
+    sent += bytes;
+  }
+  return pieces;
+}
+
+/**
+ * A fetch whose answer comes as `delivery` says, on fake timers, and which behaves as the
+ * browser's on abort: a pending fetch rejects, and a body being read fails.
+ */
+function installNetwork(delivery: Delivery): void {
+  vi.stubGlobal('fetch', (_url: string, init: RequestInit) => {
+    const timers: ReturnType<typeof setTimeout>[] = [];
+    const aborted = () => new DOMException('aborted', 'AbortError');
+    return new Promise((resolve, reject) => {
+      init.signal?.addEventListener('abort', () => {
+        for (const timer of timers) clearTimeout(timer);
+        reject(aborted());
       });
+      if (delivery.headersAt === null) return;
+      timers.push(
+        setTimeout(() => {
+          const body = new ReadableStream<Uint8Array>({
+            start(controller) {
+              const pieces = delivery.pieces ?? [];
+              for (const [at, bytes] of pieces) {
+                timers.push(setTimeout(() => controller.enqueue(new Uint8Array(bytes).fill(0x78)), at - delivery.headersAt!));
+              }
+              const last = pieces.at(-1);
+              if (last) timers.push(setTimeout(() => controller.close(), last[0] - delivery.headersAt!));
+              init.signal?.addEventListener('abort', () => controller.error(aborted()));
+            },
+          });
+          resolve({ status: 200, headers: new Headers(), body } as unknown as Response);
+        }, delivery.headersAt),
+      );
     });
+  });
+}
+
+describe('the progress limit in a browser', () => {
+  const fakeTimers = () => vi.useFakeTimers({ toFake: ['setTimeout', 'clearTimeout', 'setInterval', 'clearInterval'] });
+
+  it.each<[string, Delivery, number]>([
+    ['no answer comes', { headersAt: null }, 30_000],
+    ['the headers come, then silence', { headersAt: 2_000 }, 30_000],
+    ['the body drips a byte every 3 s', { headersAt: 0, pieces: Array.from({ length: 30 }, (_, n) => [n * 3000 + 100, 1]) }, 30_000],
+    ['the body comes at 1023 bytes a second', { headersAt: 0, pieces: steady(1023, 100_000) }, 30_000],
+    ['a fast first part is followed by silence', { headersAt: 0, pieces: [[200, 200_000], [300_000, 1]] }, 31_000],
+  ])('ends a request when %s, after 30 s without a kilobyte a second', async (_name, delivery, endsAt) => {
+    fakeTimers();
+    installNetwork(delivery);
+    let settled = false;
     const result = fetchPage('https://readallcomics.com/').finally(() => {
       settled = true;
     });
     result.catch(() => {});
-    await vi.advanceTimersByTimeAsync(24_999);
+    await vi.advanceTimersByTimeAsync(endsAt - 1);
     expect(settled).toBe(false);
     await vi.advanceTimersByTimeAsync(1);
-    await expect(result).rejects.toThrow(new Error('timeout of 25000ms exceeded'));
+    await expect(result).rejects.toThrow(new Error('timeout of 30000ms exceeded'));
+  });
+
+  it.each<[string, Delivery, number]>([
+    ['1 MB at 20 KB/s, 52 s in all', { headersAt: 0, pieces: steady(20 * 1024, 1024 * 1024) }, 1024 * 1024],
+    ['a kilobyte a second for two minutes', { headersAt: 0, pieces: steady(1024, 120 * 1024) }, 120 * 1024],
+    ['headers after 20 s, then 200 KB at 20 KB/s', { headersAt: 20_000, pieces: steady(20 * 1024, 200 * 1024, 20_000) }, 200 * 1024],
+  ])('completes a page that keeps moving: %s', async (_name, delivery, length) => {
+    fakeTimers();
+    installNetwork(delivery);
+    const result = fetchPage('https://readallcomics.com/');
+    await vi.advanceTimersByTimeAsync(200_000);
+    await expect(result).resolves.toHaveLength(length);
+    expect(vi.getTimerCount()).toBe(0);
+  });
+
+  it('stops watching once the request has failed', async () => {
+    fakeTimers();
+    vi.stubGlobal('fetch', async () => ({ status: 503, headers: new Headers(), body: null }) as unknown as Response);
+    await expect(fetchPage('https://readallcomics.com/')).rejects.toThrow(new Error('Request failed with status code 503'));
+    expect(vi.getTimerCount()).toBe(0);
+  });
+
+  it.each([0, -1, 2.5, Number.NaN])('refuses a stall limit of %d seconds', async (seconds) => {
+    await expect(fetchWithoutHost('https://readallcomics.com/', seconds)).rejects.toThrow(
+      new Error(`stall limit must be a whole number of seconds, got ${seconds}`),
+    );
   });
 });

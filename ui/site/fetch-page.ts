@@ -1,7 +1,9 @@
 // The page fetcher: GET one catalogue page with browser-like headers and return its HTML text.
 // Inside the desktop host the host's HTTP client makes the request (and applies the request
 // scope); in a plain browser the interface makes it with fetch.
+import { stallSeconds } from '../config';
 import { invoke, isInsideHost } from '../host/bridge';
+import { watchForStall } from './stall-watch';
 
 export const catalogueRequestHeaders: Readonly<Record<string, string>> = Object.freeze({
   'User-Agent':
@@ -10,8 +12,11 @@ export const catalogueRequestHeaders: Readonly<Record<string, string>> = Object.
   'Accept-Language': 'en-US,en;q=0.9',
 });
 
-/** Per request: the connect limit inside the host, the whole exchange in a browser. */
-export const pageTimeLimitMs = 25_000;
+/**
+ * Inside the host, the limit on setting up the connection (name, TCP, TLS). Once connected, the
+ * host ends a transfer only when it stops making progress, as browser mode does.
+ */
+export const connectTimeLimitMs = 25_000;
 
 /**
  * Browser mode's bound on a page body, the host's own: the largest real page is about 1 MB, and
@@ -63,7 +68,7 @@ async function fetchThroughHost(url: string): Promise<string> {
       method: 'GET',
       url: asBrowserWould(url),
       headers: Object.entries(catalogueRequestHeaders),
-      connectTimeout: pageTimeLimitMs,
+      connectTimeout: connectTimeLimitMs,
     });
     const response = await invoke<SentResponse>('http_send', { rid });
     if (typeof response?.status !== 'number' || typeof response.rid !== 'number') throw malformed('http_send');
@@ -110,17 +115,22 @@ async function fetchThroughHost(url: string): Promise<string> {
 }
 
 /**
- * Browser mode: one fetch with the catalogue headers, a limit on the whole exchange (headers and
- * body alike) and a bound on the body's size. The messages ("Request failed with status code …",
+ * Browser mode: one fetch with the catalogue headers, a bound on the body's size, and the same
+ * progress rule as the host: the request ends once fewer than a kilobyte a second arrived over the
+ * last `stallLimitSeconds` seconds, the wait for the headers counting as no progress, so a
+ * request that gets no answer, or whose answer stops or drips, ends while a slow page that keeps
+ * moving completes however long it takes. The messages ("Request failed with status code …",
  * "timeout of …ms exceeded", "Network Error", "maxContentLength size of … exceeded") are worded as
  * the HTTP library the interface used to ship with worded them, so a page shows the same texts as
  * before; they are not the browser's own.
  */
-export async function fetchWithoutHost(url: string, timeLimitMs: number = pageTimeLimitMs): Promise<string> {
+export async function fetchWithoutHost(url: string, stallLimitSeconds: number = stallSeconds): Promise<string> {
   const controller = new AbortController();
-  const timer = setTimeout(() => controller.abort(), timeLimitMs);
+  const watch = watchForStall(stallLimitSeconds, () => controller.abort());
   const failure = () =>
-    controller.signal.aborted ? new Error(`timeout of ${timeLimitMs}ms exceeded`) : new Error('Network Error');
+    controller.signal.aborted
+      ? new Error(`timeout of ${stallLimitSeconds * 1000}ms exceeded`)
+      : new Error('Network Error');
   try {
     let response: Response;
     try {
@@ -138,19 +148,22 @@ export async function fetchWithoutHost(url: string, timeLimitMs: number = pageTi
       throw tooLarge();
     }
     try {
-      return await boundedText(response, maxPageBytes);
+      return await boundedText(response, maxPageBytes, watch.arrived);
     } catch (reason) {
       throw reason === bodyTooLarge ? tooLarge() : failure();
     }
   } finally {
-    clearTimeout(timer);
+    watch.stop();
   }
 }
 
 const bodyTooLarge = Symbol('body too large');
 
-/** The body decoded as UTF-8, read no further than `limit` bytes (else throws `bodyTooLarge`). */
-async function boundedText(response: Response, limit: number): Promise<string> {
+/**
+ * The body decoded as UTF-8, read no further than `limit` bytes (else throws `bodyTooLarge`);
+ * `arrived` hears the size of each piece as it comes.
+ */
+async function boundedText(response: Response, limit: number, arrived: (bytes: number) => void): Promise<string> {
   if (!response.body) return '';
   const reader = response.body.getReader();
   const decoder = new TextDecoder('utf-8');
@@ -160,6 +173,7 @@ async function boundedText(response: Response, limit: number): Promise<string> {
     const { done, value } = await reader.read();
     if (done) return text + decoder.decode();
     received += value.byteLength;
+    arrived(value.byteLength);
     if (received > limit) {
       reader.cancel().catch(() => {});
       throw bodyTooLarge;

@@ -5,9 +5,10 @@ import { createParseClient, type ParseClient } from './parse-client';
 import type { ParseJobName, ParseJobResult } from './parse-protocol';
 
 /**
- * The site's largest real pages (a 985-issue series, a 340 KB issue) parse in under 0.1 s; a
- * parse still running after 10 s is hostile markup (deep nesting makes the parser quadratic) or a
- * page far beyond anything the site serves, and the user is better served by a message.
+ * The site's largest real pages (a 985-issue series, a 340 KB issue) parse in under 0.1 s; a page
+ * not parsed 10 s after it was handed over is hostile markup (deep nesting makes the parser
+ * quadratic), a page far beyond anything the site serves, or stuck behind one, and the user is
+ * better served by a message.
  */
 export const parseTimeLimitMs = 10_000;
 

@@ -117,9 +117,10 @@ describe('the parse client', () => {
   it('stops a parse that runs past the limit and gives the next page a fresh worker', async () => {
     const parser = client();
     const stuck = parser.parse('seriesDetail', '<div>'.repeat(100));
+    vi.advanceTimersByTime(1000);
     const next = parser.parse('issueImages', issuePage);
     const failure = expect(stuck).rejects.toThrow(new Error(tooLongMessage(limit)));
-    vi.advanceTimersByTime(limit - 1);
+    vi.advanceTimersByTime(limit - 1001);
     expect(workers[0]!.terminated).toBe(false);
     vi.advanceTimersByTime(1);
     await failure;
@@ -132,16 +133,69 @@ describe('the parse client', () => {
     await expect(next).resolves.toEqual(['https://img.test/1.jpg']);
   });
 
-  it('counts the limit from when a page reaches the worker, not from when it was asked for', async () => {
+  /** Settles the promise's outcome into a value the test can look at without awaiting it. */
+  const outcome = (promise: Promise<unknown>) => {
+    const seen: { value?: unknown; error?: string } = {};
+    promise.then(
+      (value) => (seen.value = value),
+      (error: Error) => (seen.error = error.message),
+    );
+    return seen;
+  };
+
+  it("counts each page's limit from when it was handed over, not from when the worker takes it", async () => {
     const parser = client();
-    const first = parser.parse('issueImages', issuePage);
-    const second = parser.parse('issueImages', issuePage);
-    vi.advanceTimersByTime(limit - 100);
+    const first = outcome(parser.parse('issueImages', issuePage));
+    vi.advanceTimersByTime(2000);
+    const second = outcome(parser.parse('issueImages', issuePage));
+    vi.advanceTimersByTime(1000);
+    const third = outcome(parser.parse('coverImage', '<img class="book-cover" src="https://a.test/c.jpg">'));
+    // The first takes 6 s; the second then has until 12 s, the third until 13 s.
+    await vi.advanceTimersByTimeAsync(3000);
     workers[0]!.answer();
-    await first;
-    vi.advanceTimersByTime(limit - 100);
+    await vi.advanceTimersByTimeAsync(5900);
     workers[0]!.answer();
-    await expect(second).resolves.toEqual(['https://img.test/1.jpg']);
+    await vi.advanceTimersByTimeAsync(1099);
+    expect(first.value).toEqual(['https://img.test/1.jpg']);
+    expect(second.value).toEqual(['https://img.test/1.jpg']);
+    expect(workers[0]!.received.map((r) => r.job)).toEqual(['issueImages', 'issueImages', 'coverImage']);
+    expect(third).toEqual({});
+    await vi.advanceTimersByTimeAsync(1);
+    expect(third).toEqual({ error: tooLongMessage(limit) });
+    expect(workers[0]!.terminated).toBe(true);
+  });
+
+  it('ends a stuck parse and serves the pages behind it from a fresh worker, each within its own limit', async () => {
+    const parser = client();
+    const stuck = outcome(parser.parse('seriesDetail', '<div>'.repeat(100)));
+    // Handed over with the stuck page: its limit passes while it waits.
+    const alongside = outcome(parser.parse('issueImages', issuePage));
+    vi.advanceTimersByTime(4000);
+    const later = outcome(parser.parse('issueImages', issuePage));
+    await vi.advanceTimersByTimeAsync(6000);
+    expect(stuck).toEqual({ error: tooLongMessage(limit) });
+    expect(alongside).toEqual({ error: tooLongMessage(limit) });
+    expect(workers[0]!.terminated).toBe(true);
+    expect(later).toEqual({});
+    const fresh = workers.at(-1)!;
+    expect(fresh.terminated).toBe(false);
+    expect(fresh.received.map((r) => r.job)).toEqual(['issueImages']);
+    // Its own limit runs to 14 s; an answer just before then is taken.
+    await vi.advanceTimersByTimeAsync(3999);
+    fresh.answer();
+    await vi.advanceTimersByTimeAsync(0);
+    expect(later).toEqual({ value: ['https://img.test/1.jpg'] });
+  });
+
+  it('never hands a page whose limit has passed to a worker', async () => {
+    const parser = client();
+    const slow = outcome(parser.parse('issueImages', issuePage));
+    const queued = outcome(parser.parse('issueImages', issuePage));
+    await vi.advanceTimersByTimeAsync(limit);
+    expect(slow.error).toBe(tooLongMessage(limit));
+    expect(queued.error).toBe(tooLongMessage(limit));
+    // Whatever worker the queued page reached was ended with it: none is left working on it.
+    expect(workers.filter((w) => !w.terminated && w.received.length > 0)).toEqual([]);
   });
 
   it('reports a failed worker as an unreadable page and starts afresh', async () => {

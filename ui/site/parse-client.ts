@@ -1,6 +1,8 @@
-// Hands pages to a parse worker one at a time and gives back the parsers' results. A parse that
-// runs past the time limit, or a worker that fails, ends that worker: the page is reported as
-// unreadable and the next page gets a fresh worker.
+// Hands pages to a parse worker one at a time and gives back the parsers' results. Each page's
+// time limit counts from when it was handed over, so a page queued behind a slow one waits no
+// longer than its own limit. A parse still running when its page's limit passes, or a worker that
+// fails, ends that worker: the page is reported as unreadable and the pages behind it get a fresh
+// worker.
 import type { ParseJobName, ParseJobResult, ParseReply, ParseRequest } from './parse-protocol';
 
 /** The part of a Worker the client uses; tests pass a fake. */
@@ -34,21 +36,19 @@ export function tooLongMessage(timeLimitMs: number): string {
 export const workerFailedMessage = 'The page could not be read: the page parser stopped unexpectedly.';
 
 interface Job {
+  id: number;
   job: ParseJobName;
   html: string;
   resolve(value: unknown): void;
   reject(error: Error): void;
-}
-
-interface Running extends Job {
-  id: number;
-  timer: ReturnType<typeof setTimeout>;
+  /** Ends the page once its limit, counted from when it was handed over, has passed. */
+  timer?: ReturnType<typeof setTimeout>;
 }
 
 export function createParseClient({ createWorker, timeLimitMs }: ParseClientOptions): ParseClient {
   const waiting: Job[] = [];
   let worker: ParseWorker | null = null;
-  let running: Running | null = null;
+  let running: Job | null = null;
   let lastId = 0;
   let awaited = 0; // pages prepared for and not yet handed over or given up
 
@@ -58,6 +58,20 @@ export function createParseClient({ createWorker, timeLimitMs }: ParseClientOpti
     worker.onerror = null;
     worker.terminate();
     worker = null;
+  };
+
+  /** The page's limit has passed: a waiting page leaves the queue, a running one ends its worker. */
+  const expire = (job: Job) => {
+    const tooLong = new Error(tooLongMessage(timeLimitMs));
+    if (job === running) {
+      discardWorker();
+      settle({ error: tooLong });
+      return;
+    }
+    const at = waiting.indexOf(job);
+    if (at < 0) return;
+    waiting.splice(at, 1);
+    job.reject(tooLong);
   };
 
   const settle = (outcome: { value: unknown } | { error: Error }) => {
@@ -96,23 +110,21 @@ export function createParseClient({ createWorker, timeLimitMs }: ParseClientOpti
     try {
       target = ensureWorker();
     } catch {
+      clearTimeout(next.timer);
       next.reject(new Error(workerFailedMessage));
       startNext();
       return;
     }
-    const id = ++lastId;
-    const timer = setTimeout(() => {
-      discardWorker();
-      settle({ error: new Error(tooLongMessage(timeLimitMs)) });
-    }, timeLimitMs);
-    running = { ...next, id, timer };
-    target.postMessage({ id, job: next.job, html: next.html });
+    running = next;
+    target.postMessage({ id: next.id, job: next.job, html: next.html });
   }
 
   return {
     parse<J extends ParseJobName>(job: J, html: string): Promise<ParseJobResult<J>> {
       return new Promise<ParseJobResult<J>>((resolve, reject) => {
-        waiting.push({ job, html, resolve: resolve as (value: unknown) => void, reject });
+        const handedOver: Job = { id: ++lastId, job, html, resolve: resolve as (value: unknown) => void, reject };
+        handedOver.timer = setTimeout(() => expire(handedOver), timeLimitMs);
+        waiting.push(handedOver);
         startNext();
       });
     },
