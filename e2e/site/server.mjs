@@ -9,7 +9,9 @@ import { dirname, join, resolve } from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { ensureCertificates } from './certs.mjs';
 import { frontPage, issuePage, notFoundPage, searchPage, seriesPage } from './markup.mjs';
-import { imageFor } from './images.mjs';
+import { cover, imageFor } from './images.mjs';
+import { catalogue } from './catalogue.mjs';
+import { oddShapesPage } from './odd-shapes.mjs';
 import { benchPage, ensureBenchImages } from './bench.mjs';
 import { DEFAULT_PORT } from './port.mjs';
 
@@ -122,6 +124,8 @@ export async function startFixtureSite(options = {}) {
   function route(path, q) {
     const bench = options.bench ? benchPage(base, path, q, benchImages) : undefined;
     if (bench) return bench;
+    const odd = oddShapesPage(base, path, q, { issuePage, searchPage, seriesPage, cover, catalogue });
+    if (odd) return odd;
     if (path === '/') {
       if (q.has('story')) return { type: HTML, body: searchPage(base, q.get('story') ?? '') };
       return { type: HTML, body: front === 'captured' ? capturedPage(CAPTURED_FRONT) : frontPage(base) };
