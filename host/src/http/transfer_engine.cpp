@@ -1,5 +1,6 @@
 #include "http/transfer_engine.hpp"
 
+#include <algorithm>
 #include <array>
 #include <chrono>
 #include <deque>
@@ -9,6 +10,7 @@
 #include "http/base64.hpp"
 #include "http/forbidden_headers.hpp"
 #include "http/reason_phrases.hpp"
+#include "http/stall_limit.hpp"
 
 namespace inkvoyage::http {
 
@@ -28,6 +30,7 @@ struct Transfer {
   // Worker only: the response being received.
   std::vector<std::pair<std::string, std::string>> block;
   bool block_sets_cookie = false;
+  bool connected = false;   // the connection for the current hop was made
   bool status_seen = false; // its status line arrived
   bool held = false;        // a redirect status: kept back until curl knows its target
   int redirects = 0;        // followed so far
@@ -45,6 +48,7 @@ struct Transfer {
   std::string buffer;
   std::optional<std::string> failure;
   std::deque<Reply> reads;
+  std::chrono::steady_clock::time_point touched; // the body was opened or last read
 };
 
 namespace {
@@ -62,11 +66,12 @@ std::string_view trim(std::string_view text) {
   return text;
 }
 
-// Failures while setting up the connection: resolution, connecting, TLS, the connect timeout
-// (the only time limit a transfer has).
+// Failures while setting up the connection: resolution, connecting (to a proxy too, and its
+// tunnel), TLS, the connect timeout. A timeout once connected is the stall limit's, read first.
 bool is_sending_failure(CURLcode code) {
   switch (code) {
   case CURLE_COULDNT_RESOLVE_PROXY:
+  case CURLE_PROXY:
   case CURLE_COULDNT_RESOLVE_HOST:
   case CURLE_COULDNT_CONNECT:
   case CURLE_OPERATION_TIMEDOUT:
@@ -366,6 +371,7 @@ Result<std::uint64_t> TransferEngine::prepare(RequestSpec spec) {
   set(CURLOPT_WRITEDATA, transfer.get());
   set(CURLOPT_PREREQFUNCTION, &prereq_callback);
   set(CURLOPT_PREREQDATA, transfer.get());
+  ok = ok && apply_stall_limit(easy, options_.tuning.stall);
   if (!options_.ca_file.empty()) {
     set(CURLOPT_CAINFO, options_.ca_file.c_str());
   }
@@ -403,11 +409,15 @@ void TransferEngine::read_body(std::uint64_t body_id, Reply reply) {
   std::unique_lock guard(mutex_);
   auto found = bodies_.find(body_id);
   if (found == bodies_.end()) {
+    const bool released = std::find(released_.begin(), released_.end(), body_id) != released_.end();
     guard.unlock();
-    reply(Error{"http_read_body: no open body with id " + std::to_string(body_id)});
+    reply(Error{released ? "http_read_body: body " + std::to_string(body_id) +
+                               " was released after going unread for too long"
+                         : "http_read_body: no open body with id " + std::to_string(body_id)});
     return;
   }
   auto transfer = found->second;
+  transfer->touched = std::chrono::steady_clock::now();
   if (!transfer->buffer.empty()) {
     std::string piece;
     piece.swap(transfer->buffer);
@@ -502,6 +512,7 @@ int TransferEngine::on_prereq(Transfer &transfer, int primary_port) {
     transfer.stopped_by = scope_refusal(target);
     return CURL_PREREQFUNC_ABORT;
   }
+  transfer.connected = true;
   return CURL_PREREQFUNC_OK;
 }
 
@@ -565,7 +576,9 @@ void TransferEngine::headers_complete(Transfer &transfer) {
   auto shared = found->second;
   requests_.erase(found);
   shared->body_id = next_id_++;
+  shared->touched = std::chrono::steady_clock::now();
   bodies_.emplace(shared->body_id, shared);
+  release_unread_bodies();
 
   nlohmann::json headers = nlohmann::json::array();
   for (const auto &[name, value] : transfer.block) {
@@ -587,6 +600,32 @@ void TransferEngine::headers_complete(Transfer &transfer) {
   post_([reply = std::move(reply), response = std::move(response)]() mutable {
     reply(std::move(response));
   });
+}
+
+void TransferEngine::release_unread_bodies() {
+  const auto idle_since = std::chrono::steady_clock::now() - options_.tuning.idle_body_grace;
+  while (bodies_.size() > options_.tuning.max_open_bodies) {
+    std::shared_ptr<Transfer> oldest;
+    for (auto &[id, transfer] : bodies_) {
+      if (transfer->reads.empty() && transfer->touched <= idle_since &&
+          (!oldest || transfer->touched < oldest->touched)) {
+        oldest = transfer;
+      }
+    }
+    if (!oldest) {
+      return;
+    }
+    bodies_.erase(oldest->body_id);
+    // Remembered for a while, so a late read learns what happened to its body.
+    released_.push_back(oldest->body_id);
+    if (released_.size() > max_remembered_releases) {
+      released_.pop_front();
+    }
+    oldest->cancelled = true;
+    if (!oldest->done) {
+      queue(Op::remove, oldest);
+    }
+  }
 }
 
 size_t TransferEngine::on_body(Transfer &transfer, const char *data, size_t size) {
@@ -664,6 +703,7 @@ bool TransferEngine::follow_redirect(const std::shared_ptr<Transfer> &transfer) 
   transfer->checked_url = std::move(*next);
   ++transfer->redirects;
   transfer->block.clear();
+  transfer->connected = false;
   transfer->status_seen = false;
   transfer->held = false;
   transfer->received = 0;
@@ -686,6 +726,9 @@ void TransferEngine::finish(const std::shared_ptr<Transfer> &transfer, CURLcode 
   std::optional<std::string> failure;
   if (!transfer->stopped_by.empty()) {
     failure = transfer->stopped_by;
+  } else if (auto stalled =
+                 stall_failure(code, transfer->connected, transfer->status_seen, transfer->url)) {
+    failure = std::move(stalled);
   } else if (code == CURLE_OK) {
     headers_complete(*transfer); // a response whose header block never reached on_header
   } else if (code == CURLE_FILESIZE_EXCEEDED) {

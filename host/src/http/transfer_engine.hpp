@@ -6,6 +6,7 @@
 
 #include <condition_variable>
 #include <cstdint>
+#include <deque>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -57,6 +58,7 @@ private:
   bool follow_redirect(const std::shared_ptr<Transfer> &transfer);
   void stop_all();
   void fail_active(CURLMcode code); // the multi handle itself failed
+  void release_unread_bodies();     // with the mutex held
 
   // curl's callbacks, on the worker.
   static size_t header_callback(char *data, size_t size, size_t count, void *user);
@@ -79,6 +81,8 @@ private:
   std::unordered_map<std::uint64_t, std::shared_ptr<Transfer>> requests_;
   std::unordered_map<std::uint64_t, std::shared_ptr<Transfer>> bodies_;
   std::vector<std::pair<Op, std::shared_ptr<Transfer>>> ops_;
+  static constexpr std::size_t max_remembered_releases = 64;
+  std::deque<std::uint64_t> released_; // ids of bodies released unread, newest last
 
   // Worker only.
   CurlMulti multi_;
