@@ -11,6 +11,7 @@
 
 #include "app_config.hpp"
 #include "bridge/command.hpp"
+#include "http/proxy_choice.hpp"
 #include "http/stall_limit.hpp"
 #include "result.hpp"
 
@@ -25,6 +26,8 @@ struct HttpConfig {
   std::filesystem::path cookie_file;
   // Test builds only: a CA file to trust instead of the system store. Empty in release builds.
   std::string ca_file;
+  // The system's proxy settings; empty for none (every request goes direct).
+  ProxyLookup proxy_lookup;
 };
 
 // Limits on transfers and on what unread bodies may hold; the defaults are the product's.
@@ -41,6 +44,8 @@ struct HttpTuning {
   // real connection, 2G included, is that slow for that long, while a slow one that moves
   // finishes whatever its size.
   StallLimit stall{1024, config::stall_seconds};
+  // How long the proxy found for the site is used before it is looked up again.
+  std::chrono::milliseconds proxy_lifetime{30000};
   // Bytes a response body may have before its transfer is ended with an error. The largest page
   // the catalogue serves is about 1 MB (a series listing close to a thousand issues); eight times
   // that leaves room for far longer series, while a hostile page can no longer make the web view

@@ -34,6 +34,7 @@ struct Transfer {
   bool status_seen = false; // its status line arrived
   bool held = false;        // a redirect status: kept back until curl knows its target
   int redirects = 0;        // followed so far
+  std::string origin;       // scheme://host:port, the key of its proxy
   std::size_t received = 0; // body bytes
   std::string stopped_by;   // the message when the host itself ended the transfer
   bool announced = false;   // headers_complete has run
@@ -44,6 +45,8 @@ struct Transfer {
   bool cancelled = false;
   bool done = false;
   bool paused = false;
+  bool proxied = false;      // goes through a proxy's tunnel
+  bool proxy_failed = false; // no proxy could be found for it
   std::optional<Reply> send_reply;
   std::string buffer;
   std::optional<std::string> failure;
@@ -171,6 +174,18 @@ bool set_request(CURL *easy, const std::string &method, const HeaderList &header
   return ok;
 }
 
+// scheme://host:port of an admitted address, the port always written.
+std::string origin_of(CURLU *url) {
+  const auto part = [url](CURLUPart which, unsigned int flags) {
+    char *text = nullptr;
+    const bool got = curl_url_get(url, which, &text, flags) == CURLUE_OK;
+    CurlText owned(text);
+    return got && owned ? std::string(owned.get()) : std::string();
+  };
+  return part(CURLUPART_SCHEME, 0) + "://" + part(CURLUPART_HOST, 0) + ":" +
+         part(CURLUPART_PORT, CURLU_DEFAULT_PORT);
+}
+
 std::string piece_text(std::string_view piece) {
   std::string bytes;
   bytes.reserve(piece.size() + 1);
@@ -201,11 +216,14 @@ Result<std::unique_ptr<TransferEngine>> TransferEngine::start(EngineOptions opti
   if (!engine->multi_) {
     return Error{"cannot create the HTTP client"};
   }
+  engine->proxies_ = std::make_unique<ProxyLookups>(engine->options_.proxy_lookup,
+                                                    engine->options_.tuning.proxy_lifetime);
   engine->worker_ = std::thread([raw = engine.get()] { raw->run(); });
   return engine;
 }
 
 TransferEngine::~TransferEngine() {
+  proxies_.reset(); // no answer queues a transfer from now on
   {
     std::lock_guard guard(mutex_);
     stopping_ = true;
@@ -286,11 +304,15 @@ void TransferEngine::apply(Op op, const std::shared_ptr<Transfer> &transfer) {
   switch (op) {
   case Op::start: {
     bool cancelled = false;
+    bool proxy_failed = false;
     {
       std::lock_guard guard(mutex_);
       cancelled = transfer->cancelled;
+      proxy_failed = transfer->proxy_failed;
     }
-    if (!cancelled && curl_multi_add_handle(multi_.get(), easy) == CURLM_OK) {
+    if (!cancelled && proxy_failed) {
+      finish(transfer, CURLE_COULDNT_RESOLVE_PROXY);
+    } else if (!cancelled && curl_multi_add_handle(multi_.get(), easy) == CURLM_OK) {
       active_.emplace(easy, transfer);
     } else if (!cancelled) {
       finish(transfer, CURLE_OUT_OF_MEMORY);
@@ -358,6 +380,11 @@ Result<std::uint64_t> TransferEngine::prepare(RequestSpec spec) {
   };
   set(CURLOPT_CURLU, transfer->checked_url.get());
   set(CURLOPT_PROTOCOLS_STR, "https");
+  // Set even for a direct connection: curl would otherwise take a proxy from the environment on
+  // its own, bypassing the system's settings (and their no_proxy). Through an HTTP proxy the
+  // request goes in a CONNECT tunnel, so the proxy sees only where it leads.
+  set(CURLOPT_PROXY, "");
+  set(CURLOPT_HTTPPROXYTUNNEL, 1L);
   // curl would pick a redirect's target itself, from headers the scope never saw.
   set(CURLOPT_FOLLOWLOCATION, 0L);
   set(CURLOPT_CONNECTTIMEOUT_MS, spec.connect_timeout_ms);
@@ -379,6 +406,8 @@ Result<std::uint64_t> TransferEngine::prepare(RequestSpec spec) {
   if (!ok) {
     return Error{"cannot set up the request for " + transfer->url};
   }
+
+  transfer->origin = origin_of(transfer->checked_url.get());
 
   std::lock_guard guard(mutex_);
   transfer->request_id = next_id_++;
@@ -402,6 +431,25 @@ void TransferEngine::send(std::uint64_t request_id, Reply reply) {
   }
   transfer->started = true;
   transfer->send_reply = std::move(reply);
+  std::shared_ptr<Transfer> starting = transfer;
+  guard.unlock();
+  proxies_->find(starting->origin, [this, starting](Result<std::string> proxy) {
+    proxy_found(starting, std::move(proxy));
+  });
+}
+
+// On the calling thread or the lookup thread, before the transfer is handed to curl: the handle
+// is this thread's alone until the start is queued.
+void TransferEngine::proxy_found(const std::shared_ptr<Transfer> &transfer,
+                                 Result<std::string> proxy) {
+  const bool set = proxy.ok() && curl_easy_setopt(transfer->easy.get(), CURLOPT_PROXY,
+                                                  proxy->c_str()) == CURLE_OK;
+  std::lock_guard guard(mutex_);
+  if (transfer->cancelled || stopping_) {
+    return;
+  }
+  transfer->proxied = set && !proxy->empty();
+  transfer->proxy_failed = !set;
   queue(Op::start, transfer);
 }
 
@@ -503,12 +551,19 @@ int TransferEngine::prereq_callback(void *user, char * /*primary_ip*/, char * /*
 }
 
 // A second guard, run once connected and before the request is sent: whatever led curl here,
-// the URL it is about to request and the port it reached must be the site's.
+// the URL it is about to request and the port it reached must be the site's. Through a proxy the
+// address reached is the proxy's, whatever the site: what must be the site's then is the
+// tunnel's target, which curl takes from the host and port of that same URL.
 int TransferEngine::on_prereq(Transfer &transfer, int primary_port) {
   char *url = nullptr;
   curl_easy_getinfo(transfer.easy.get(), CURLINFO_EFFECTIVE_URL, &url);
   const std::string target = url != nullptr ? url : "";
-  if (primary_port != scope_.port() || !scope_.allows(target)) {
+  bool proxied = false;
+  {
+    std::lock_guard guard(mutex_);
+    proxied = transfer.proxied;
+  }
+  if ((!proxied && primary_port != scope_.port()) || !scope_.allows(target)) {
     transfer.stopped_by = scope_refusal(target);
     return CURL_PREREQFUNC_ABORT;
   }

@@ -20,6 +20,7 @@
 #include "http/curl_handles.hpp"
 #include "http/fetch_request.hpp"
 #include "http/http_facility.hpp"
+#include "http/proxy_lookups.hpp"
 #include "http/request_scope.hpp"
 
 namespace inkvoyage::http {
@@ -28,6 +29,7 @@ struct EngineOptions {
   std::string origin;
   std::string ca_file;
   HttpTuning tuning;
+  ProxyLookup proxy_lookup;
 };
 
 struct Transfer;
@@ -54,6 +56,7 @@ private:
   void run();
   void queue(Op op, std::shared_ptr<Transfer> transfer);
   void apply(Op op, const std::shared_ptr<Transfer> &transfer);
+  void proxy_found(const std::shared_ptr<Transfer> &transfer, Result<std::string> proxy);
   void finish(const std::shared_ptr<Transfer> &transfer, CURLcode code);
   bool follow_redirect(const std::shared_ptr<Transfer> &transfer);
   void stop_all();
@@ -83,6 +86,9 @@ private:
   std::vector<std::pair<Op, std::shared_ptr<Transfer>>> ops_;
   static constexpr std::size_t max_remembered_releases = 64;
   std::deque<std::uint64_t> released_; // ids of bodies released unread, newest last
+
+  // Its answers queue transfers, so it goes before the rest.
+  std::unique_ptr<ProxyLookups> proxies_;
 
   // Worker only.
   CurlMulti multi_;
