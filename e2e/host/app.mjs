@@ -51,10 +51,11 @@ export async function inApp(name, journey, { site, ...launch } = {}) {
 }
 
 /**
- * Starts the app with empty per-user folders. `seed(folders)` may write files into them first.
+ * Starts the app with empty per-user folders. `seed(folders)` may write files into them first;
+ * `env` adds to (or overrides) the environment the app starts with.
  * The returned object is the running app; `close()` ends it and removes the folders.
  */
-export async function launchApp({ seed } = {}) {
+export async function launchApp({ seed, env: extraEnv = {} } = {}) {
   const binary = binaryPath();
   const home = mkdtempSync(join(tmpdir(), 'inkvoyage-journey-'));
   const folders = {
@@ -72,6 +73,7 @@ export async function launchApp({ seed } = {}) {
     XDG_CONFIG_HOME: folders.config,
     XDG_CACHE_HOME: folders.cache,
     XDG_DATA_HOME: folders.data,
+    ...extraEnv,
   };
   // One driver per app: the app inherits the driver's environment, so the folders are its own.
   const driver = await startDriver({ env });
