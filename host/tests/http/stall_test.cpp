@@ -117,6 +117,11 @@ TEST_F(Faults, EachEndsWithItsMessageWithinTheStallWindow) {
     const auto began = Clock::now();
     const std::string error = outcome(client, url, fault.stage, 30s);
     const auto took = Clock::now() - began;
+    // Kept in the XML report (--gtest_output=xml): the figures docs/network.md gives.
+    RecordProperty(
+        fault.name,
+        std::to_string(std::chrono::duration_cast<std::chrono::milliseconds>(took).count()) +
+            " ms");
     EXPECT_EQ(error, replace_url(fault.error, url));
     EXPECT_LT(took, std::chrono::seconds(window_seconds) + slack);
     if (fault.stalls) {
