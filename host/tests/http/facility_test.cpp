@@ -754,6 +754,7 @@ TEST_F(Facility, ReleasesLongUnreadBodiesBeyondItsLimit) {
 
   // Bodies opened at once are all kept, however many.
   std::vector<std::uint64_t> fresh;
+  fresh.reserve(6);
   for (int i = 0; i < 6; ++i) {
     fresh.push_back(open_body());
   }
