@@ -52,10 +52,10 @@ export async function inApp(name, journey, { site, ...launch } = {}) {
 
 /**
  * Starts the app with empty per-user folders. `seed(folders)` may write files into them first;
- * `env` adds to its environment (a display scale, say). The returned object is the running app;
- * `close()` ends it and removes the folders.
+ * `env` adds to (or overrides) the environment the app starts with.
+ * The returned object is the running app; `close()` ends it and removes the folders.
  */
-export async function launchApp({ seed, env: extra = {} } = {}) {
+export async function launchApp({ seed, env: extraEnv = {} } = {}) {
   const binary = binaryPath();
   const home = mkdtempSync(join(tmpdir(), 'inkvoyage-journey-'));
   const folders = {
@@ -73,7 +73,7 @@ export async function launchApp({ seed, env: extra = {} } = {}) {
     XDG_CONFIG_HOME: folders.config,
     XDG_CACHE_HOME: folders.cache,
     XDG_DATA_HOME: folders.data,
-    ...extra,
+    ...extraEnv,
   };
   // One driver per app: the app inherits the driver's environment, so the folders are its own.
   const driver = await startDriver({ env });

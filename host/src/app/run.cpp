@@ -59,7 +59,8 @@ Flags read_flags() {
   return flags;
 }
 
-// The HTTP client: its five commands under the request scope, its cookie jar loaded now.
+// The HTTP client: its five commands under the request scope, its cookie jar loaded now, its
+// proxy the system's.
 Result<std::unique_ptr<http::HttpFacility>> start_http(const app::AppContext &context,
                                                        platform::Platform &platform) {
   Result<std::filesystem::path> cache =
@@ -69,7 +70,7 @@ Result<std::unique_ptr<http::HttpFacility>> start_http(const app::AppContext &co
   }
   return http::HttpFacility::create(
       {config::catalogue_url, context.origin, *cache / ".cookies",
-       config::test_build ? config::test_ca_file : ""},
+       config::test_build ? config::test_ca_file : "", platform::system_proxy_lookup()},
       [&platform](std::function<void()> task) { platform.post_to_main(std::move(task)); });
 }
 

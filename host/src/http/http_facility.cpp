@@ -52,8 +52,9 @@ HttpFacility::create(const HttpConfig &config, MainThreadPoster post, HttpTuning
   if (!jar.ok()) {
     return Error{jar.error()};
   }
-  auto engine = TransferEngine::start(EngineOptions{config.origin, config.ca_file, tuning}, *scope,
-                                      **jar, std::move(post));
+  auto engine = TransferEngine::start(
+      EngineOptions{config.origin, config.ca_file, tuning, config.proxy_lookup}, *scope, **jar,
+      std::move(post));
   if (!engine.ok()) {
     return Error{engine.error()};
   }

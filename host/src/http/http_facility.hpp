@@ -2,13 +2,17 @@
 // The host's HTTP client as a facility: five bridge commands that start, send, read and cancel
 // requests to the catalogue site, with one persistent cookie jar.
 
+#include <chrono>
 #include <cstddef>
 #include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "app_config.hpp"
 #include "bridge/command.hpp"
+#include "http/proxy_choice.hpp"
+#include "http/stall_limit.hpp"
 #include "result.hpp"
 
 namespace inkvoyage::http {
@@ -22,12 +26,26 @@ struct HttpConfig {
   std::filesystem::path cookie_file;
   // Test builds only: a CA file to trust instead of the system store. Empty in release builds.
   std::string ca_file;
+  // The system's proxy settings; empty for none (every request goes direct).
+  ProxyLookup proxy_lookup;
 };
 
-// Limits on what unread bodies may hold; the defaults are the product's.
+// Limits on transfers and on what unread bodies may hold; the defaults are the product's.
 struct HttpTuning {
   // Unread bytes a body may hold before its transfer is paused until the next read.
   std::size_t body_buffer_limit = std::size_t{1024} * 1024;
+  // Open bodies beyond this count are released, oldest first, once nobody has read them for
+  // `idle_body_grace`: a body the interface drops without cancelling it (a reload during a read,
+  // a reply that failed on the way) must not stay open, transfer and buffer, for the whole run.
+  // The interface reads the few bodies it opens at once without a pause, so a handful is plenty.
+  std::size_t max_open_bodies = 8;
+  std::chrono::milliseconds idle_body_grace{10000};
+  // A transfer moving under a kilobyte a second for the build's stall window has stalled: no
+  // real connection, 2G included, is that slow for that long, while a slow one that moves
+  // finishes whatever its size.
+  StallLimit stall{1024, config::stall_seconds};
+  // How long the proxy found for the site is used before it is looked up again.
+  std::chrono::milliseconds proxy_lifetime{30000};
   // Bytes a response body may have before its transfer is ended with an error. The largest page
   // the catalogue serves is about 1 MB (a series listing close to a thousand issues); eight times
   // that leaves room for far longer series, while a hostile page can no longer make the web view

@@ -1,5 +1,6 @@
 #include "http/transfer_engine.hpp"
 
+#include <algorithm>
 #include <array>
 #include <chrono>
 #include <deque>
@@ -9,6 +10,7 @@
 #include "http/base64.hpp"
 #include "http/forbidden_headers.hpp"
 #include "http/reason_phrases.hpp"
+#include "http/stall_limit.hpp"
 
 namespace inkvoyage::http {
 
@@ -28,9 +30,11 @@ struct Transfer {
   // Worker only: the response being received.
   std::vector<std::pair<std::string, std::string>> block;
   bool block_sets_cookie = false;
+  bool connected = false;   // the connection for the current hop was made
   bool status_seen = false; // its status line arrived
   bool held = false;        // a redirect status: kept back until curl knows its target
   int redirects = 0;        // followed so far
+  std::string origin;       // scheme://host:port, the key of its proxy
   std::size_t received = 0; // body bytes
   std::string stopped_by;   // the message when the host itself ended the transfer
   bool announced = false;   // headers_complete has run
@@ -41,10 +45,13 @@ struct Transfer {
   bool cancelled = false;
   bool done = false;
   bool paused = false;
+  bool proxied = false;      // goes through a proxy's tunnel
+  bool proxy_failed = false; // no proxy could be found for it
   std::optional<Reply> send_reply;
   std::string buffer;
   std::optional<std::string> failure;
   std::deque<Reply> reads;
+  std::chrono::steady_clock::time_point touched; // the body was opened or last read
 };
 
 namespace {
@@ -62,11 +69,12 @@ std::string_view trim(std::string_view text) {
   return text;
 }
 
-// Failures while setting up the connection: resolution, connecting, TLS, the connect timeout
-// (the only time limit a transfer has).
+// Failures while setting up the connection: resolution, connecting (to a proxy too, and its
+// tunnel), TLS, the connect timeout. A timeout once connected is the stall limit's, read first.
 bool is_sending_failure(CURLcode code) {
   switch (code) {
   case CURLE_COULDNT_RESOLVE_PROXY:
+  case CURLE_PROXY:
   case CURLE_COULDNT_RESOLVE_HOST:
   case CURLE_COULDNT_CONNECT:
   case CURLE_OPERATION_TIMEDOUT:
@@ -166,6 +174,18 @@ bool set_request(CURL *easy, const std::string &method, const HeaderList &header
   return ok;
 }
 
+// scheme://host:port of an admitted address, the port always written.
+std::string origin_of(CURLU *url) {
+  const auto part = [url](CURLUPart which, unsigned int flags) {
+    char *text = nullptr;
+    const bool got = curl_url_get(url, which, &text, flags) == CURLUE_OK;
+    CurlText owned(text);
+    return got && owned ? std::string(owned.get()) : std::string();
+  };
+  return part(CURLUPART_SCHEME, 0) + "://" + part(CURLUPART_HOST, 0) + ":" +
+         part(CURLUPART_PORT, CURLU_DEFAULT_PORT);
+}
+
 std::string piece_text(std::string_view piece) {
   std::string bytes;
   bytes.reserve(piece.size() + 1);
@@ -196,11 +216,14 @@ Result<std::unique_ptr<TransferEngine>> TransferEngine::start(EngineOptions opti
   if (!engine->multi_) {
     return Error{"cannot create the HTTP client"};
   }
+  engine->proxies_ = std::make_unique<ProxyLookups>(engine->options_.proxy_lookup,
+                                                    engine->options_.tuning.proxy_lifetime);
   engine->worker_ = std::thread([raw = engine.get()] { raw->run(); });
   return engine;
 }
 
 TransferEngine::~TransferEngine() {
+  proxies_.reset(); // no answer queues a transfer from now on
   {
     std::lock_guard guard(mutex_);
     stopping_ = true;
@@ -281,11 +304,15 @@ void TransferEngine::apply(Op op, const std::shared_ptr<Transfer> &transfer) {
   switch (op) {
   case Op::start: {
     bool cancelled = false;
+    bool proxy_failed = false;
     {
       std::lock_guard guard(mutex_);
       cancelled = transfer->cancelled;
+      proxy_failed = transfer->proxy_failed;
     }
-    if (!cancelled && curl_multi_add_handle(multi_.get(), easy) == CURLM_OK) {
+    if (!cancelled && proxy_failed) {
+      finish(transfer, CURLE_COULDNT_RESOLVE_PROXY);
+    } else if (!cancelled && curl_multi_add_handle(multi_.get(), easy) == CURLM_OK) {
       active_.emplace(easy, transfer);
     } else if (!cancelled) {
       finish(transfer, CURLE_OUT_OF_MEMORY);
@@ -353,6 +380,11 @@ Result<std::uint64_t> TransferEngine::prepare(RequestSpec spec) {
   };
   set(CURLOPT_CURLU, transfer->checked_url.get());
   set(CURLOPT_PROTOCOLS_STR, "https");
+  // Set even for a direct connection: curl would otherwise take a proxy from the environment on
+  // its own, bypassing the system's settings (and their no_proxy). Through an HTTP proxy the
+  // request goes in a CONNECT tunnel, so the proxy sees only where it leads.
+  set(CURLOPT_PROXY, "");
+  set(CURLOPT_HTTPPROXYTUNNEL, 1L);
   // curl would pick a redirect's target itself, from headers the scope never saw.
   set(CURLOPT_FOLLOWLOCATION, 0L);
   set(CURLOPT_CONNECTTIMEOUT_MS, spec.connect_timeout_ms);
@@ -366,6 +398,7 @@ Result<std::uint64_t> TransferEngine::prepare(RequestSpec spec) {
   set(CURLOPT_WRITEDATA, transfer.get());
   set(CURLOPT_PREREQFUNCTION, &prereq_callback);
   set(CURLOPT_PREREQDATA, transfer.get());
+  ok = ok && apply_stall_limit(easy, options_.tuning.stall);
   if (!options_.ca_file.empty()) {
     set(CURLOPT_CAINFO, options_.ca_file.c_str());
   }
@@ -373,6 +406,8 @@ Result<std::uint64_t> TransferEngine::prepare(RequestSpec spec) {
   if (!ok) {
     return Error{"cannot set up the request for " + transfer->url};
   }
+
+  transfer->origin = origin_of(transfer->checked_url.get());
 
   std::lock_guard guard(mutex_);
   transfer->request_id = next_id_++;
@@ -396,6 +431,25 @@ void TransferEngine::send(std::uint64_t request_id, Reply reply) {
   }
   transfer->started = true;
   transfer->send_reply = std::move(reply);
+  std::shared_ptr<Transfer> starting = transfer;
+  guard.unlock();
+  proxies_->find(starting->origin, [this, starting](Result<std::string> proxy) {
+    proxy_found(starting, std::move(proxy));
+  });
+}
+
+// On the calling thread or the lookup thread, before the transfer is handed to curl: the handle
+// is this thread's alone until the start is queued.
+void TransferEngine::proxy_found(const std::shared_ptr<Transfer> &transfer,
+                                 Result<std::string> proxy) {
+  const bool set = proxy.ok() && curl_easy_setopt(transfer->easy.get(), CURLOPT_PROXY,
+                                                  proxy->c_str()) == CURLE_OK;
+  std::lock_guard guard(mutex_);
+  if (transfer->cancelled || stopping_) {
+    return;
+  }
+  transfer->proxied = set && !proxy->empty();
+  transfer->proxy_failed = !set;
   queue(Op::start, transfer);
 }
 
@@ -403,11 +457,15 @@ void TransferEngine::read_body(std::uint64_t body_id, Reply reply) {
   std::unique_lock guard(mutex_);
   auto found = bodies_.find(body_id);
   if (found == bodies_.end()) {
+    const bool released = std::find(released_.begin(), released_.end(), body_id) != released_.end();
     guard.unlock();
-    reply(Error{"http_read_body: no open body with id " + std::to_string(body_id)});
+    reply(Error{released ? "http_read_body: body " + std::to_string(body_id) +
+                               " was released after going unread for too long"
+                         : "http_read_body: no open body with id " + std::to_string(body_id)});
     return;
   }
   auto transfer = found->second;
+  transfer->touched = std::chrono::steady_clock::now();
   if (!transfer->buffer.empty()) {
     std::string piece;
     piece.swap(transfer->buffer);
@@ -493,15 +551,23 @@ int TransferEngine::prereq_callback(void *user, char * /*primary_ip*/, char * /*
 }
 
 // A second guard, run once connected and before the request is sent: whatever led curl here,
-// the URL it is about to request and the port it reached must be the site's.
+// the URL it is about to request and the port it reached must be the site's. Through a proxy the
+// address reached is the proxy's, whatever the site: what must be the site's then is the
+// tunnel's target, which curl takes from the host and port of that same URL.
 int TransferEngine::on_prereq(Transfer &transfer, int primary_port) {
   char *url = nullptr;
   curl_easy_getinfo(transfer.easy.get(), CURLINFO_EFFECTIVE_URL, &url);
   const std::string target = url != nullptr ? url : "";
-  if (primary_port != scope_.port() || !scope_.allows(target)) {
+  bool proxied = false;
+  {
+    std::lock_guard guard(mutex_);
+    proxied = transfer.proxied;
+  }
+  if ((!proxied && primary_port != scope_.port()) || !scope_.allows(target)) {
     transfer.stopped_by = scope_refusal(target);
     return CURL_PREREQFUNC_ABORT;
   }
+  transfer.connected = true;
   return CURL_PREREQFUNC_OK;
 }
 
@@ -565,7 +631,9 @@ void TransferEngine::headers_complete(Transfer &transfer) {
   auto shared = found->second;
   requests_.erase(found);
   shared->body_id = next_id_++;
+  shared->touched = std::chrono::steady_clock::now();
   bodies_.emplace(shared->body_id, shared);
+  release_unread_bodies();
 
   nlohmann::json headers = nlohmann::json::array();
   for (const auto &[name, value] : transfer.block) {
@@ -587,6 +655,32 @@ void TransferEngine::headers_complete(Transfer &transfer) {
   post_([reply = std::move(reply), response = std::move(response)]() mutable {
     reply(std::move(response));
   });
+}
+
+void TransferEngine::release_unread_bodies() {
+  const auto idle_since = std::chrono::steady_clock::now() - options_.tuning.idle_body_grace;
+  while (bodies_.size() > options_.tuning.max_open_bodies) {
+    std::shared_ptr<Transfer> oldest;
+    for (auto &[id, transfer] : bodies_) {
+      if (transfer->reads.empty() && transfer->touched <= idle_since &&
+          (!oldest || transfer->touched < oldest->touched)) {
+        oldest = transfer;
+      }
+    }
+    if (!oldest) {
+      return;
+    }
+    bodies_.erase(oldest->body_id);
+    // Remembered for a while, so a late read learns what happened to its body.
+    released_.push_back(oldest->body_id);
+    if (released_.size() > max_remembered_releases) {
+      released_.pop_front();
+    }
+    oldest->cancelled = true;
+    if (!oldest->done) {
+      queue(Op::remove, oldest);
+    }
+  }
 }
 
 size_t TransferEngine::on_body(Transfer &transfer, const char *data, size_t size) {
@@ -664,6 +758,7 @@ bool TransferEngine::follow_redirect(const std::shared_ptr<Transfer> &transfer) 
   transfer->checked_url = std::move(*next);
   ++transfer->redirects;
   transfer->block.clear();
+  transfer->connected = false;
   transfer->status_seen = false;
   transfer->held = false;
   transfer->received = 0;
@@ -686,6 +781,9 @@ void TransferEngine::finish(const std::shared_ptr<Transfer> &transfer, CURLcode 
   std::optional<std::string> failure;
   if (!transfer->stopped_by.empty()) {
     failure = transfer->stopped_by;
+  } else if (auto stalled =
+                 stall_failure(code, transfer->connected, transfer->status_seen, transfer->url)) {
+    failure = std::move(stalled);
   } else if (code == CURLE_OK) {
     headers_complete(*transfer); // a response whose header block never reached on_header
   } else if (code == CURLE_FILESIZE_EXCEEDED) {

@@ -6,6 +6,7 @@
 
 #include <condition_variable>
 #include <cstdint>
+#include <deque>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -19,6 +20,7 @@
 #include "http/curl_handles.hpp"
 #include "http/fetch_request.hpp"
 #include "http/http_facility.hpp"
+#include "http/proxy_lookups.hpp"
 #include "http/request_scope.hpp"
 
 namespace inkvoyage::http {
@@ -27,6 +29,7 @@ struct EngineOptions {
   std::string origin;
   std::string ca_file;
   HttpTuning tuning;
+  ProxyLookup proxy_lookup;
 };
 
 struct Transfer;
@@ -53,10 +56,12 @@ private:
   void run();
   void queue(Op op, std::shared_ptr<Transfer> transfer);
   void apply(Op op, const std::shared_ptr<Transfer> &transfer);
+  void proxy_found(const std::shared_ptr<Transfer> &transfer, Result<std::string> proxy);
   void finish(const std::shared_ptr<Transfer> &transfer, CURLcode code);
   bool follow_redirect(const std::shared_ptr<Transfer> &transfer);
   void stop_all();
   void fail_active(CURLMcode code); // the multi handle itself failed
+  void release_unread_bodies();     // with the mutex held
 
   // curl's callbacks, on the worker.
   static size_t header_callback(char *data, size_t size, size_t count, void *user);
@@ -79,6 +84,11 @@ private:
   std::unordered_map<std::uint64_t, std::shared_ptr<Transfer>> requests_;
   std::unordered_map<std::uint64_t, std::shared_ptr<Transfer>> bodies_;
   std::vector<std::pair<Op, std::shared_ptr<Transfer>>> ops_;
+  static constexpr std::size_t max_remembered_releases = 64;
+  std::deque<std::uint64_t> released_; // ids of bodies released unread, newest last
+
+  // Its answers queue transfers, so it goes before the rest.
+  std::unique_ptr<ProxyLookups> proxies_;
 
   // Worker only.
   CurlMulti multi_;

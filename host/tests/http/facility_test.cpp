@@ -736,5 +736,67 @@ TEST_F(Facility, RefusesMalformedCallsAndKeepsRunning) {
   EXPECT_TRUE(client.text(site.url + "?empty=1").ok());
 }
 
+TEST_F(Facility, ReleasesLongUnreadBodiesBeyondItsLimit) {
+  // A body the interface drops without cancelling it (a reload during a read, a failed reply)
+  // must not stay open for the whole run.
+  HttpTuning tuning;
+  tuning.max_open_bodies = 4;
+  tuning.idle_body_grace = 2000ms;
+  Client small(site_config(site), tuning);
+  const auto open_body = [&] {
+    auto response = small.get(site.url + "?status=404");
+    EXPECT_TRUE(response.ok()) << response.error();
+    return response.ok() ? response->body : 0;
+  };
+  const auto is_open = [&](std::uint64_t body) {
+    return small.call("http_read_body", {{"rid", body}}).ok();
+  };
+
+  // Bodies opened at once are all kept, however many.
+  std::vector<std::uint64_t> fresh;
+  fresh.reserve(6);
+  for (int i = 0; i < 6; ++i) {
+    fresh.push_back(open_body());
+  }
+  for (auto body : fresh) {
+    EXPECT_TRUE(small.read_all(body).ok());
+  }
+
+  const auto a = open_body();
+  const auto b = open_body();
+  const auto c = open_body();
+  small.queue().run_for(2100ms);
+  EXPECT_TRUE(is_open(a)); // reading a body keeps it
+  const auto d = open_body();
+  const auto e = open_body();
+  const auto f = open_body();
+  // The two left unread longest went; a later read says so.
+  for (auto released : {b, c}) {
+    auto late = small.call("http_read_body", {{"rid", released}});
+    ASSERT_FALSE(late.ok());
+    EXPECT_EQ(late.error(), "http_read_body: body " + std::to_string(released) +
+                                " was released after going unread for too long");
+  }
+  for (auto body : {a, d, e, f}) {
+    auto rest = small.read_all(body);
+    EXPECT_TRUE(rest.ok()) << body << ": " << rest.error();
+  }
+}
+
+TEST_F(Facility, ReleasesAnUnreadBodyWhoseTransferIsStillRunning) {
+  // A page dropped half-read: its transfer ends, and the client goes on serving.
+  HttpTuning tuning;
+  tuning.max_open_bodies = 1;
+  tuning.idle_body_grace = 500ms;
+  Client small(site_config(site), tuning);
+  auto endless = small.get(site.url + "?endless=1");
+  ASSERT_TRUE(endless.ok()) << endless.error();
+  small.queue().run_for(800ms);
+  auto next = small.get(site.url + "?size=3000");
+  ASSERT_TRUE(next.ok()) << next.error();
+  EXPECT_FALSE(small.call("http_read_body", {{"rid", endless->body}}).ok());
+  EXPECT_EQ(small.read_all(next->body).value().size(), 3000u);
+}
+
 } // namespace
 } // namespace inkvoyage::http::testing

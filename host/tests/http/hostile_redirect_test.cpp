@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include "connect_proxy.hpp"
 #include "connection_listeners.hpp"
 #include "facility_harness.hpp"
 
@@ -46,7 +47,9 @@ protected:
     return replace_all(out, "{S}", site.url);
   }
 
-  void check(const Row &row) {
+  void check(const Row &row) { check(client, row); }
+
+  void check(Client &client, const Row &row) {
     SCOPED_TRACE(row.name);
     clear_access_log(site);
     const std::string url = site.url + "hostile?" + row.before + answer_with(expand(row.head));
@@ -92,8 +95,8 @@ TEST_F(HostileRedirects, ListenersCountEveryConnection) {
   }
 }
 
-TEST_F(HostileRedirects, NeverReachAnotherHostPortOrScheme) {
-  const std::vector<Row> rows{
+std::vector<Row> hostile_rows() {
+  return {
       // user info
       {"user info on the site", "HTTP/1.1 302 Found\r\nLocation: https://user@127.0.0.1:{P}/x\r\n",
        refused + "https://user@127.0.0.1:{P}/x"},
@@ -227,8 +230,30 @@ TEST_F(HostileRedirects, NeverReachAnotherHostPortOrScheme) {
       {"the eleventh hop on the site", "HTTP/1.1 302 Found\r\nLocation: /?empty=1\r\n",
        "error following redirect for url ({URL})", 0, 11, "redirect=10&"},
   };
-  for (const Row &row : rows) {
+}
+
+TEST_F(HostileRedirects, NeverReachAnotherHostPortOrScheme) {
+  for (const Row &row : hostile_rows()) {
     check(row);
+  }
+}
+
+TEST_F(HostileRedirects, OpenNoTunnelToAnotherTargetThroughAProxy) {
+  // Every request goes through a CONNECT proxy that would open a tunnel anywhere: the scope holds
+  // for each tunnel's target as it does for each connection.
+  ConnectProxy proxy;
+  auto config = site_config(site);
+  config.proxy_lookup = [url = proxy.url()](const std::string &) {
+    return Result<std::vector<std::string>>(std::vector<std::string>{url});
+  };
+  Client proxied(config);
+  for (const Row &row : hostile_rows()) {
+    check(proxied, row);
+  }
+  const auto tunnels = proxy.tunnels();
+  EXPECT_FALSE(tunnels.empty());
+  for (const auto &target : tunnels) {
+    EXPECT_EQ(target, "127.0.0.1:" + std::to_string(site.port));
   }
 }
 

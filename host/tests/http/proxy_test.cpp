@@ -1,0 +1,159 @@
+// The HTTP client behind the proxy the system's settings name, looked up by the platform (GLib)
+// from the proxy variables these tests set: pages load through the proxy's tunnel to the site
+// and nowhere else, no_proxy is honoured, and a proxy that refuses or cannot be reached reads as
+// a sending error.
+
+#include <cstdlib>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include "connect_proxy.hpp"
+#include "facility_harness.hpp"
+#include "platform/platform.hpp"
+
+namespace inkvoyage::http::testing {
+namespace {
+
+// Sets the proxy variables for one case and puts back what was there.
+class ProxyVariables {
+public:
+  ProxyVariables(const std::string &https_proxy, const std::string &no_proxy) {
+    for (const char *name : names) {
+      const char *value = std::getenv(name);
+      saved_.emplace_back(name, value != nullptr ? std::optional<std::string>(value)
+                                                 : std::optional<std::string>());
+      ::unsetenv(name);
+    }
+    if (!https_proxy.empty()) {
+      ::setenv("https_proxy", https_proxy.c_str(), 1);
+    }
+    if (!no_proxy.empty()) {
+      ::setenv("no_proxy", no_proxy.c_str(), 1);
+    }
+  }
+  ~ProxyVariables() {
+    for (const auto &[name, value] : saved_) {
+      if (value) {
+        ::setenv(name.c_str(), value->c_str(), 1);
+      } else {
+        ::unsetenv(name.c_str());
+      }
+    }
+  }
+  ProxyVariables(const ProxyVariables &) = delete;
+  ProxyVariables &operator=(const ProxyVariables &) = delete;
+
+private:
+  static constexpr const char *names[] = {"https_proxy", "HTTPS_PROXY", "http_proxy", "HTTP_PROXY",
+                                          "all_proxy",   "ALL_PROXY",   "no_proxy",   "NO_PROXY"};
+  std::vector<std::pair<std::string, std::optional<std::string>>> saved_;
+};
+
+int closed_port() {
+  int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t length = sizeof address;
+  const bool bound = fd >= 0 && ::bind(fd, reinterpret_cast<sockaddr *>(&address), length) == 0 &&
+                     ::getsockname(fd, reinterpret_cast<sockaddr *>(&address), &length) == 0;
+  if (fd >= 0) {
+    ::close(fd);
+  }
+  EXPECT_TRUE(bound) << "no free loopback port";
+  return ntohs(address.sin_port);
+}
+
+class SystemProxy : public ::testing::Test {
+protected:
+  FixtureSite site = fixture_site();
+  std::string site_target = "127.0.0.1:" + std::to_string(site.port);
+
+  // A client whose proxy is whatever the system's settings give now.
+  [[nodiscard]] HttpConfig config() const {
+    auto config = site_config(site);
+    config.proxy_lookup = platform::system_proxy_lookup();
+    return config;
+  }
+};
+
+TEST_F(SystemProxy, TheLookupFollowsTheProxyVariables) {
+  struct Case {
+    std::string https_proxy;
+    std::string no_proxy;
+    std::vector<std::string> proxies;
+  };
+  const std::vector<Case> cases{
+      {"", "", {"direct://"}},
+      {"http://127.0.0.1:3128", "", {"http://127.0.0.1:3128"}},
+      {"http://user:secret@127.0.0.1:3128", "", {"http://user:secret@127.0.0.1:3128"}},
+      {"http://127.0.0.1:3128", "127.0.0.1", {"direct://"}},
+      {"http://127.0.0.1:3128", "localhost,127.0.0.1", {"direct://"}},
+      {"http://127.0.0.1:3128", "example.org,localhost", {"http://127.0.0.1:3128"}},
+  };
+  const auto lookup = platform::system_proxy_lookup();
+  for (const auto &c : cases) {
+    SCOPED_TRACE("https_proxy=" + c.https_proxy + " no_proxy=" + c.no_proxy);
+    ProxyVariables variables(c.https_proxy, c.no_proxy);
+    auto proxies = lookup(site.url);
+    ASSERT_TRUE(proxies.ok()) << proxies.error();
+    EXPECT_EQ(*proxies, c.proxies);
+  }
+}
+
+TEST_F(SystemProxy, LoadsPagesThroughTheProxysTunnelToTheSite) {
+  ConnectProxy proxy;
+  ProxyVariables variables(proxy.url(), "");
+  Client client(config());
+  clear_access_log(site);
+  for (const std::string page : {"batman-v1-annual-001/", "category/batman/", "?redirect=2"}) {
+    auto body = client.text(site.url + page);
+    ASSERT_TRUE(body.ok()) << page << ": " << body.error();
+    EXPECT_FALSE(body->empty()) << page;
+  }
+  EXPECT_EQ(access_log(site).size(), 5u); // three pages, two of them redirects
+  const auto tunnels = proxy.tunnels();
+  ASSERT_FALSE(tunnels.empty());
+  for (const auto &target : tunnels) {
+    EXPECT_EQ(target, site_target);
+  }
+}
+
+TEST_F(SystemProxy, GoesDirectWhereNoProxyCoversTheSite) {
+  ConnectProxy proxy;
+  ProxyVariables variables(proxy.url(), "localhost,127.0.0.1");
+  Client client(config());
+  auto body = client.text(site.url + "category/batman/");
+  ASSERT_TRUE(body.ok()) << body.error();
+  EXPECT_TRUE(proxy.tunnels().empty());
+}
+
+TEST_F(SystemProxy, AProxyThatRefusesOrCannotBeReachedIsASendingError) {
+  ConnectProxy refusing(ConnectProxy::Mode::refuse);
+  struct Case {
+    std::string name;
+    std::string proxy;
+  };
+  const std::vector<Case> cases{
+      {"refuses the tunnel", refusing.url()},
+      {"nothing listens", "http://127.0.0.1:" + std::to_string(closed_port())},
+      {"its name does not resolve", "http://nonexistent.invalid:3128"},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.name);
+    ProxyVariables variables(c.proxy, "");
+    Client client(config());
+    const std::string url = site.url + "category/batman/";
+    auto response = client.get(url);
+    ASSERT_FALSE(response.ok());
+    EXPECT_EQ(response.error(), "error sending request for url (" + url + ")");
+  }
+  // The refusal came from the proxy, asked for the site.
+  EXPECT_EQ(refusing.tunnels(), std::vector<std::string>{site_target});
+}
+
+} // namespace
+} // namespace inkvoyage::http::testing
