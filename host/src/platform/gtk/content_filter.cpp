@@ -56,4 +56,21 @@ void apply_content_rules(WebKitUserContentManager *content, const std::string &r
   g_bytes_unref(source);
 }
 
+void load_once_filtered(WebKitWebView *view, WebKitUserContentManager *content,
+                        const PlatformOptions &options, const std::string &url,
+                        std::function<void(const std::string &)> failed) {
+  const std::filesystem::path store = options.cache_directory.empty()
+                                          ? std::filesystem::path()
+                                          : options.cache_directory / "content-rules";
+  auto held = std::shared_ptr<WebKitWebView>(WEBKIT_WEB_VIEW(g_object_ref(view)), GObjectUnref());
+  apply_content_rules(content, options.content_rules, store,
+                      [held, url, failed = std::move(failed)](const Result<Unit> &applied) {
+                        if (!applied.ok()) {
+                          failed(applied.error());
+                          return;
+                        }
+                        webkit_web_view_load_uri(held.get(), url.c_str());
+                      });
+}
+
 } // namespace inkvoyage::platform::gtk

@@ -8,6 +8,7 @@
 
 #include <webkit2/webkit2.h>
 
+#include "platform/platform.hpp"
 #include "result.hpp"
 
 namespace inkvoyage::platform::gtk {
@@ -20,5 +21,13 @@ namespace inkvoyage::platform::gtk {
 void apply_content_rules(WebKitUserContentManager *content, const std::string &rules,
                          const std::filesystem::path &store_directory,
                          std::function<void(Result<Unit>)> done);
+
+/**
+ * Loads `url` into `view` once the rules of `options` are in force in `content` (compiled into the
+ * cache folder's `content-rules`); when they do not compile, loads nothing and calls `failed`.
+ */
+void load_once_filtered(WebKitWebView *view, WebKitUserContentManager *content,
+                        const PlatformOptions &options, const std::string &url,
+                        std::function<void(const std::string &)> failed);
 
 } // namespace inkvoyage::platform::gtk

@@ -124,7 +124,6 @@ public:
   }
 
 private:
-  void load_once_filtered(const std::string &url);
   static void on_destroy(GtkWidget *, gpointer self);
   // The desktop's Quit (Ctrl+Q) closes the window exactly as its close button does.
   static gboolean on_quit(GtkAccelGroup *, GObject *, guint, GdkModifierType, gpointer self) {
@@ -565,27 +564,14 @@ Result<Unit> GtkAppWindow::build(const WindowConfig &config, WebKitWebContext *c
   g_signal_connect(window_, "destroy", G_CALLBACK(&GtkAppWindow::on_destroy), this);
   g_signal_connect(view_, "close", G_CALLBACK(&GtkAppWindow::on_view_close), this);
 
-  load_once_filtered(config.url);
+  load_once_filtered(view_, content_.get(), owner_.options_, config.url,
+                     [owner = &owner_](const std::string &error) {
+                       owner->failure_ = error;
+                       owner->quit();
+                     });
   gtk_widget_show_all(window_);
   gtk_window_present(window);
   return Unit{};
-}
-
-void GtkAppWindow::load_once_filtered(const std::string &url) {
-  const PlatformOptions &options = owner_.options_;
-  const std::filesystem::path store = options.cache_directory.empty()
-                                          ? std::filesystem::path()
-                                          : options.cache_directory / "content-rules";
-  auto view = std::shared_ptr<WebKitWebView>(WEBKIT_WEB_VIEW(g_object_ref(view_)), GObjectUnref());
-  apply_content_rules(content_.get(), options.content_rules, store,
-                      [view, url, owner = &owner_](Result<Unit> applied) {
-                        if (!applied.ok()) {
-                          owner->failure_ = applied.error();
-                          owner->quit();
-                          return;
-                        }
-                        webkit_web_view_load_uri(view.get(), url.c_str());
-                      });
 }
 
 Result<Unit> GtkAppWindow::set_theme(std::optional<Theme> theme) {
