@@ -6,7 +6,8 @@ import type { Plugin } from 'vite';
 /**
  * Scripts, styles, fonts and the parse worker from the interface's own origin only, no inline
  * script or eval; images over https (the catalogue's covers and pages) or from the interface
- * itself (its logo); requests to the catalogue site only, which browser mode fetches directly.
+ * itself (its logo); requests to the interface's own files and to the catalogue site, which
+ * browser mode fetches directly.
  * A meta tag cannot carry frame-ancestors; the host's header does.
  */
 export function interfaceContentPolicy(catalogueUrl: string): string {
@@ -17,7 +18,7 @@ export function interfaceContentPolicy(catalogueUrl: string): string {
     "font-src 'self'",
     "img-src 'self' https:",
     "worker-src 'self'",
-    `connect-src ${new URL(catalogueUrl).origin}`,
+    `connect-src 'self' ${new URL(catalogueUrl).origin}`,
     "base-uri 'none'",
     "form-action 'none'",
   ].join('; ');

@@ -25,7 +25,7 @@ describe('page content (app window)', () => {
   it('refuses an inline script, a script from elsewhere and any request from the page', async () => {
     await inApp('content-policy', async (app) => {
       await scriptPolicyJourney(app, site);
-      // The host's HTTP client fetches the pages; the page itself connects nowhere, the site included.
+      // The host's HTTP client fetches the pages; the page itself reaches only its own files.
       const outcome = await fetchesFromPage(app, [`${site.url}_echo?connect-probe`]);
       assert.deepEqual(outcome, ['refused']);
       assert.deepEqual(site.paths((path) => path.includes('connect-probe')), []);

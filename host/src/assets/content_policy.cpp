@@ -14,7 +14,7 @@ std::string content_security_policy(std::string_view script_nonce) {
   }
   return "default-src 'none'; script-src " + scripts +
          "; style-src 'self'; font-src 'self'; img-src 'self' https:; worker-src 'self'; "
-         "connect-src 'none'; base-uri 'none'; form-action 'none'; frame-ancestors 'none'; "
+         "connect-src 'self'; base-uri 'none'; form-action 'none'; frame-ancestors 'none'; "
          "upgrade-insecure-requests";
 }
 
