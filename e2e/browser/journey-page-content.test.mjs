@@ -30,7 +30,7 @@ describe('page content (chromium, browser mode)', () => {
     }
   });
 
-  it('lets the page fetch from the catalogue site and nowhere else', async () => {
+  it('lets the page fetch from the catalogue site but not from another port of the machine', async () => {
     const elsewhere = await countingListener('127.0.0.1');
     try {
       const outcome = await fetchesFromPage(await screen(), [
