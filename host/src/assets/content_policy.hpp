@@ -3,8 +3,8 @@
 // only ever rendered as text; the policy keeps it so should a later change slip: no script, style,
 // font or worker but the interface's own files, no inline script or eval, images over https only
 // (plain-http addresses are upgraded first), and no connection but to the interface's own files,
-// since the host's HTTP client fetches the pages. The interface document carries a policy of its own as well (a meta
-// tag, for browser mode); the engine enforces both.
+// since the host's HTTP client fetches the pages. The interface document carries a policy of its
+// own as well (a meta tag, for browser mode); the engine enforces both.
 
 #include <string>
 #include <string_view>
