@@ -15,14 +15,20 @@ export const defaultCatalogueUrl = product.inkvoyage.catalogueUrl;
 /** Seconds without progress after which a page request ends; the host's build reads the same setting. */
 export const defaultStallSeconds = product.inkvoyage.stallSeconds;
 
-export function buildDefines(
-  catalogueUrl: string | undefined,
-  stallSeconds: string | undefined = undefined,
-): Record<string, string> {
+/** The catalogue URL a build is made for: the setting when given, else the default; checked. */
+export function catalogueUrlSetting(catalogueUrl: string | undefined): string {
   const url = catalogueUrl && catalogueUrl.length > 0 ? catalogueUrl : defaultCatalogueUrl;
   if (!/^https:\/\/[^/]+\/$/.test(url)) {
     throw new Error(`INKVOYAGE_CATALOGUE_URL must be https://host/ with one closing slash, got ${url}`);
   }
+  return url;
+}
+
+export function buildDefines(
+  catalogueUrl: string | undefined,
+  stallSeconds: string | undefined = undefined,
+): Record<string, string> {
+  const url = catalogueUrlSetting(catalogueUrl);
   const stall = stallSeconds && stallSeconds.length > 0 ? stallSeconds : String(defaultStallSeconds);
   if (!/^[1-9][0-9]*$/.test(stall)) {
     throw new Error(`INKVOYAGE_STALL_SECONDS must be a whole number of seconds, got ${stall}`);

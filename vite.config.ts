@@ -1,6 +1,7 @@
 import { defineConfig } from 'vite';
 import { resolve } from 'node:path';
-import { buildDefines } from './build-config';
+import { buildDefines, catalogueUrlSetting } from './build-config';
+import { contentPolicyPlugin } from './ui/content-policy';
 
 // The interface's build. The catalogue URL comes from the same setting the host is built with
 // (INKVOYAGE_CATALOGUE_URL, INKVOYAGE_STALL_SECONDS), so the two layers can never disagree.
@@ -9,6 +10,7 @@ export default defineConfig({
   publicDir: resolve(__dirname, 'ui/public'),
   base: '/',
   define: buildDefines(process.env.INKVOYAGE_CATALOGUE_URL, process.env.INKVOYAGE_STALL_SECONDS),
+  plugins: [contentPolicyPlugin(catalogueUrlSetting(process.env.INKVOYAGE_CATALOGUE_URL))],
   esbuild: { jsx: 'automatic', jsxImportSource: 'preact' },
   resolve: {
     alias: {

@@ -12,8 +12,9 @@ describe('reader image loading (chromium)', () => {
   let browser;
 
   before(async () => {
-    dist = await buildHarness(join(import.meta.dirname, 'reader-harness'));
-    server = await serveHarness(dist);
+    // Served over https as the catalogue site, so the reader takes its page images from loopback.
+    server = await serveHarness(() => dist, { secure: true });
+    dist = await buildHarness(join(import.meta.dirname, 'reader-harness'), { catalogueUrl: `${server.origin}/` });
     browser = await launchChromium();
   });
   after(async () => {
@@ -24,7 +25,7 @@ describe('reader image loading (chromium)', () => {
 
   async function openIssue(query, viewport = { width: 1280, height: 800 }) {
     server.requests.length = 0;
-    const page = await browser.newPage({ viewport });
+    const page = await browser.newPage({ viewport, ignoreHTTPSErrors: true });
     await page.goto(`${server.origin}/?${query}`);
     await page.waitForSelector('.reader-page');
     return page;

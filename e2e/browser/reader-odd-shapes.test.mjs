@@ -18,8 +18,10 @@ describe('reader on odd page shapes (chromium)', () => {
   before(async () => {
     // Made before any page asks: making the large scan holds the server for a few seconds.
     for (let n = 1; n <= ODD_PAGES.length; n++) oddPagePng(n);
-    dist = await buildHarness(join(import.meta.dirname, 'reader-harness'));
-    server = await serveHarness(dist);
+    // The harness stands in for the catalogue site: page images from anywhere else on the
+    // machine would be refused.
+    server = await serveHarness(() => dist, { secure: true });
+    dist = await buildHarness(join(import.meta.dirname, 'reader-harness'), { catalogueUrl: `${server.origin}/` });
     browser = await launchChromium();
   });
   after(async () => {
@@ -29,7 +31,7 @@ describe('reader on odd page shapes (chromium)', () => {
   });
 
   const open = async (deviceScaleFactor, viewport = { width: 1280, height: 800 }) => {
-    const page = await browser.newPage({ viewport, deviceScaleFactor });
+    const page = await browser.newPage({ viewport, deviceScaleFactor, ignoreHTTPSErrors: true });
     await page.goto(`${server.origin}/?odd=${ODD_PAGES.length}`);
     await page.waitForSelector('.reader-page', { timeout: 60000 });
     return page;

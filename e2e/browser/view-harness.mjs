@@ -1,17 +1,20 @@
 // Builds a small page around one of the interface's views, serves it and its page images from a
 // loopback server that logs every image request, and drives it in Debian's chromium.
 import { createServer } from 'node:http';
+import { createServer as createSecureServer } from 'node:https';
 import { mkdtempSync, readFileSync, rmSync, statSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { extname, join, normalize, resolve, sep } from 'node:path';
 import { build } from 'vite';
 import { chromium } from 'playwright-core';
+import { ensureCertificates } from '../site/certs.mjs';
 import { oddPagePng } from '../site/odd-shapes.mjs';
+import { buildDir } from '../shared/fixture-site.mjs';
 
 const repoRoot = resolve(import.meta.dirname, '..', '..');
 
 /** Bundles the page in `dir` (index.html + its script) the way the app is built; returns the output folder. */
-export async function buildHarness(dir) {
+export async function buildHarness(dir, { catalogueUrl } = {}) {
   const outDir = mkdtempSync(join(tmpdir(), 'inkvoyage-harness-'));
   // The interface's own build settings, with this page as the root and nothing public copied.
   await build({
@@ -22,6 +25,9 @@ export async function buildHarness(dir) {
     base: './',
     server: { fs: { allow: [repoRoot] } },
     build: { outDir, emptyOutDir: true },
+    // A harness that serves its own page images stands in for the catalogue site, whose images
+    // alone may come from a loopback address.
+    ...(catalogueUrl ? { define: { __CATALOGUE_BASE_URL__: JSON.stringify(catalogueUrl) } } : {}),
   });
   return outDir;
 }
@@ -39,11 +45,15 @@ function pageSvg(name, width = 800, height = 1200) {
  * Serves `root` and, under /pages/, page images named p<N>.svg (800 × 1200) or p<N>-<W>x<H>.svg;
  * any other name there is missing (404); under /odd/, the pages of the odd-shapes issue as
  * <N>.png (e2e/site/odd-shapes.mjs). Every request for a page is logged by name (p<N>…, odd<N>), in
- * arrival order.
+ * arrival order. `root` may be a function giving the folder once it is built. With `secure`, over
+ * https with the fixture site's certificate (for 127.0.0.1), so the page can stand in for the
+ * catalogue site.
  */
-export async function serveHarness(root) {
+export async function serveHarness(root, { secure = false } = {}) {
   const requests = [];
-  const server = createServer((req, res) => {
+  const rootOf = typeof root === 'function' ? root : () => root;
+  const answer = (req, res) => {
+    const root = rootOf();
     const path = decodeURIComponent(new URL(req.url ?? '/', 'http://x').pathname);
     const odd = /^\/odd\/([0-9]+)\.png$/.exec(path);
     if (odd) {
@@ -72,11 +82,18 @@ export async function serveHarness(root) {
     }
     res.writeHead(200, { 'content-type': types[extname(file)] ?? 'application/octet-stream' });
     res.end(readFileSync(file));
-  });
+  };
+  let server;
+  if (secure) {
+    const certs = ensureCertificates(join(buildDir(), 'fixture-site'));
+    server = createSecureServer({ cert: readFileSync(certs.certFile), key: readFileSync(certs.keyFile) }, answer);
+  } else {
+    server = createServer(answer);
+  }
   await new Promise((done) => server.listen(0, '127.0.0.1', done));
   const { port } = server.address();
   return {
-    origin: `http://127.0.0.1:${port}`,
+    origin: `${secure ? 'https' : 'http'}://127.0.0.1:${port}`,
     requests,
     close: () => new Promise((done) => server.close(done)),
   };

@@ -182,16 +182,23 @@ try {
   });
 
   await check('a foreign frame gets no bridge', async () => {
-    const seen = await runAsync(`
+    // The interface's content security policy lets no frame load in it at all...
+    const refused = await runAsync(`
       const done = arguments[arguments.length - 1];
-      window.addEventListener('message', (event) => done(event.data), { once: true });
+      document.addEventListener('securitypolicyviolation', (event) => done(event.effectiveDirective), { once: true });
       const frame = document.createElement('iframe');
-      frame.src = 'data:text/html,<script>parent.postMessage([typeof window.__INKVOYAGE__,' +
-        ' typeof (window.webkit && window.webkit.messageHandlers &&' +
-        ' window.webkit.messageHandlers.inkvoyage)].join(), "*")</' + 'script>';
+      frame.src = 'data:text/html,<p>foreign</p>';
       document.body.appendChild(frame);`);
-    assert.equal(seen, 'undefined,undefined');
+    assert.match(refused, /^(frame|child)-src$/);
     assert.equal(await run('return typeof window.webkit?.messageHandlers?.inkvoyage'), 'undefined');
+    // ...and a document of another origin, shown in the view itself, gets no bridge either.
+    const bridgeSeen = 'return [typeof window.__INKVOYAGE__, typeof window.webkit?.messageHandlers?.inkvoyage].join()';
+    await call('POST', `${session}/url`, { url: 'data:text/html,<p>foreign</p>' });
+    assert.equal(await run('return location.protocol'), 'data:');
+    assert.equal(await run(bridgeSeen), 'undefined,undefined');
+    await call('POST', `${session}/url`, { url: 'inkvoyage://app/' });
+    await waitFor(async () => (await run('return document.readyState')) === 'complete', 'the interface again');
+    assert.equal(await run(bridgeSeen), 'object,undefined', 'the interface has its bridge back');
   });
 
   await check('a screenshot of the window is saved', async () => {

@@ -13,6 +13,7 @@ import { cover, imageFor } from './images.mjs';
 import { catalogue } from './catalogue.mjs';
 import { oddShapesPage } from './odd-shapes.mjs';
 import { benchPage, ensureBenchImages } from './bench.mjs';
+import { STRAY_IMAGES_PATH, strayImagesPage } from './stray-images.mjs';
 import { DEFAULT_PORT } from './port.mjs';
 
 const here = dirname(fileURLToPath(import.meta.url));
@@ -131,6 +132,7 @@ export async function startFixtureSite(options = {}) {
       return { type: HTML, body: front === 'captured' ? capturedPage(CAPTURED_FRONT) : frontPage(base) };
     }
     if (CAPTURED[path]) return { type: HTML, body: capturedPage(CAPTURED[path]) };
+    if (path === STRAY_IMAGES_PATH) return { type: HTML, body: strayImagesPage(base, q.getAll('img')) };
     if (path.startsWith('/images/') || path.startsWith('/wp-content/')) {
       const svg = imageFor(path);
       return svg === undefined ? undefined : { type: 'image/svg+xml', body: svg };

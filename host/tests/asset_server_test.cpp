@@ -5,6 +5,7 @@
 #include <brotli/encode.h>
 #include <gtest/gtest.h>
 
+#include "assets/content_policy.hpp"
 #include "assets/content_type.hpp"
 #include "test_support.hpp"
 
@@ -20,7 +21,7 @@ TEST(EmbeddedFiles, EveryDistFileIsEmbeddedAndDecompressesToItsBytes) {
   }
   const fs::path dist = INKVOYAGE_TEST_DIST_DIR;
   ASSERT_TRUE(fs::is_regular_file(dist / "index.html")) << dist;
-  const AssetServer server(embedded_files());
+  const AssetServer server(embedded_files(), {});
   std::set<std::string> on_disk;
   for (const auto &entry : fs::recursive_directory_iterator(dist)) {
     if (!entry.is_regular_file()) {
@@ -79,7 +80,7 @@ struct Fixture {
 
 TEST(AssetServer, ServesStoredPathsWithTheirTypeAndIndexForTheRoot) {
   Fixture fixture;
-  const AssetServer server(fixture.files);
+  const AssetServer server(fixture.files, "default-src 'none'");
   struct Case {
     const char *path;
     int status;
@@ -107,15 +108,34 @@ TEST(AssetServer, ServesStoredPathsWithTheirTypeAndIndexForTheRoot) {
     EXPECT_EQ(response.status, c.status) << c.path;
     EXPECT_EQ(response.content_type, c.type) << c.path;
     EXPECT_EQ(response.body, c.body) << c.path;
-    EXPECT_TRUE(response.headers.empty()) << "nothing is added, no content policy: " << c.path;
+    const std::vector<std::pair<std::string, std::string>> policy = {
+        {"Content-Security-Policy", "default-src 'none'"}};
+    EXPECT_EQ(response.headers, policy) << "every answer carries the policy: " << c.path;
   }
 }
 
 TEST(AssetServer, DamagedDataIsAServerErrorNotACrash) {
   const unsigned char garbage[] = {1, 2, 3, 4, 5, 6, 7, 8};
   const EmbeddedFile files[] = {{"/index.html", "text/html", garbage, sizeof garbage, 100}};
-  const platform::SchemeResponse response = AssetServer(files).serve({"GET", "/"});
+  const platform::SchemeResponse response = AssetServer(files, {}).serve({"GET", "/"});
   EXPECT_EQ(response.status, 500);
+}
+
+TEST(ContentPolicy, AdmitsTheRelaysNonceAmongScriptsOnly) {
+  const std::string with = content_security_policy("0a1b2c");
+  EXPECT_NE(with.find("script-src 'self' 'nonce-0a1b2c';"), std::string::npos) << with;
+  EXPECT_EQ(with.find("nonce-"), with.rfind("nonce-")) << with;
+  const std::string without = content_security_policy("");
+  EXPECT_NE(without.find("script-src 'self';"), std::string::npos) << without;
+  EXPECT_EQ(without.find("nonce"), std::string::npos) << without;
+  EXPECT_EQ(without.find("unsafe"), std::string::npos) << without;
+}
+
+TEST(ContentPolicy, EachRunDrawsAFreshNonce) {
+  const std::string first = make_script_nonce();
+  EXPECT_EQ(first.size(), 32U);
+  EXPECT_EQ(first.find_first_not_of("0123456789abcdef"), std::string::npos) << first;
+  EXPECT_NE(first, make_script_nonce());
 }
 
 TEST(ContentType, FollowsTheExtension) {

@@ -1,6 +1,6 @@
 import type { ComponentChildren } from 'preact';
 import { CoverThumb } from '../theme/cover-thumb';
-import { isSeriesSlug } from '../site';
+import { imageAddress, isSeriesSlug } from '../site';
 import { firstCharacters } from './text';
 
 export interface ComicCardProps {
@@ -65,7 +65,7 @@ export function LinkCard({ link, title, img, fallback, tags, focusKey, onOpen }:
     <ComicCard
       cover={
         img ? (
-          <CoverThumb src={img} kind={series ? 'series' : 'issue'} />
+          <CoverThumb src={imageAddress(img)} kind={series ? 'series' : 'issue'} />
         ) : (
           <CoverFallback variant={fallback} text={firstCharacters(title, 14)} />
         )

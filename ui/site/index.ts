@@ -3,6 +3,7 @@
 export { fetchPage } from './fetch-page';
 export { absoluteImageUrl, isSeriesSlug, pageUrl, searchUrl, slugFromUrl } from './url';
 export { splitGenres } from './genres';
+export { imageAddress } from './image-address';
 export {
   loadCoverImage,
   loadIssueImages,

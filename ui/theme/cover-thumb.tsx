@@ -1,7 +1,8 @@
 import { useState } from 'preact/hooks';
 
 export interface CoverThumbProps {
-  src: string;
+  /** No address (one the page may not load) leaves the placeholder, as a failed image does. */
+  src: string | undefined;
   /** "series", or anything else for an issue. */
   kind: string;
 }

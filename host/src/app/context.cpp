@@ -20,7 +20,7 @@ Result<AppContext> create_context(const ContextInputs &inputs) {
   context.files = inputs.files;
 
   if (!inputs.dev_server) {
-    const assets::EmbeddedFile *index = assets::AssetServer(inputs.files).find("/index.html");
+    const assets::EmbeddedFile *index = assets::AssetServer(inputs.files, {}).find("/index.html");
     if (index == nullptr) {
       return Error{"the interface document /index.html is not embedded"};
     }

@@ -10,14 +10,17 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "app/context.hpp"
 #include "app/window_icon.hpp"
 #include "app_config.hpp"
 #include "assets/asset_server.hpp"
+#include "assets/content_policy.hpp"
 #include "bridge/dispatcher.hpp"
 #include "bridge/relay_script.hpp"
+#include "content_rules/private_network_rules.hpp"
 #include "documents/documents.hpp"
 #include "http/http_facility.hpp"
 #include "http/request_scope.hpp"
@@ -74,6 +77,14 @@ Result<std::unique_ptr<http::HttpFacility>> start_http(const app::AppContext &co
       [&platform](std::function<void()> task) { platform.post_to_main(std::move(task)); });
 }
 
+// "https://host[:port]/" without its closing slash.
+std::string site_origin(std::string_view catalogue_url) {
+  if (catalogue_url.ends_with('/')) {
+    catalogue_url.remove_suffix(1);
+  }
+  return std::string(catalogue_url);
+}
+
 platform::PlatformOptions platform_options(const app::AppContext &context, const Flags &flags) {
   const documents::EnvLookup env = documents::process_environment();
   platform::PlatformOptions options;
@@ -86,6 +97,10 @@ platform::PlatformOptions platform_options(const app::AppContext &context, const
   if (Result<std::filesystem::path> cache = documents::cache_directory(context.identifier, env)) {
     options.cache_directory = *cache;
   }
+  // Page content never reaches the user's own machine or network; the catalogue site (on
+  // loopback in test builds) and the interface's own origin stay reachable.
+  options.content_rules = content_rules::private_network_rule_list(
+      {site_origin(config::catalogue_url), context.trusted_origins.front()});
   options.automation = flags.automation;
   options.message_handler_name = message_handler_name;
   if (config::test_build && *config::test_ca_file != '\0') {
@@ -151,7 +166,9 @@ void run() {
     fail("error while running application: " + made.error());
   }
   platform::Platform &shell = **made;
-  const assets::AssetServer assets(context.files);
+  // The one inline script the interface's policy admits is the relay's page side, by this nonce.
+  const std::string script_nonce = assets::make_script_nonce();
+  const assets::AssetServer assets(context.files, assets::content_security_policy(script_nonce));
   shell.set_scheme_handler(
       [&assets](const platform::SchemeRequest &request) { return assets.serve(request); });
 
@@ -183,8 +200,9 @@ void run() {
 
   // Page scripts: the bridge relay (the interface's own frames only), the opener's click handler
   // (every frame) and, in benchmark runs, the first-frame report.
-  shell.add_user_script({bridge::relay_script(message_handler_name, context.trusted_origins),
-                         platform::ScriptWorld::bridge, context.trusted_origins});
+  shell.add_user_script(
+      {bridge::relay_script(message_handler_name, context.trusted_origins, script_nonce),
+       platform::ScriptWorld::bridge, context.trusted_origins});
   shell.add_user_script({std::string(opener::page_script()), platform::ScriptWorld::page, {}});
   if (flags.bench_first_frame) {
     shell.add_user_script({std::string(bridge::first_frame_script()), platform::ScriptWorld::page,

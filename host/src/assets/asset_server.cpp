@@ -6,14 +6,6 @@
 
 namespace inkvoyage::assets {
 
-namespace {
-
-platform::SchemeResponse plain(int status, std::string text) {
-  return {status, "text/plain", std::move(text), {}};
-}
-
-} // namespace
-
 Result<std::string> decompress(const EmbeddedFile &file) {
   std::string out(file.original_size, '\0');
   std::size_t out_size = out.size();
@@ -24,6 +16,11 @@ Result<std::string> decompress(const EmbeddedFile &file) {
     return Error{"damaged embedded file: " + std::string(file.path)};
   }
   return out;
+}
+
+// Every answer carries the policy: a worker takes its policy from its own script's response.
+platform::SchemeResponse AssetServer::plain(int status, std::string text) const {
+  return {status, "text/plain", std::move(text), {{"Content-Security-Policy", policy_}}};
 }
 
 const EmbeddedFile *AssetServer::find(std::string_view path) const {
@@ -50,7 +47,10 @@ platform::SchemeResponse AssetServer::serve(const platform::SchemeRequest &reque
   if (!body.ok()) {
     return plain(500, body.error());
   }
-  return {200, std::string(file->content_type), std::move(*body), {}};
+  return {200,
+          std::string(file->content_type),
+          std::move(*body),
+          {{"Content-Security-Policy", policy_}}};
 }
 
 } // namespace inkvoyage::assets

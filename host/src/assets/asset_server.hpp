@@ -3,6 +3,7 @@
 
 #include <span>
 #include <string>
+#include <utility>
 
 #include "assets/embedded_files.hpp"
 #include "platform/platform.hpp"
@@ -15,7 +16,9 @@ Result<std::string> decompress(const EmbeddedFile &file);
 
 class AssetServer {
 public:
-  explicit AssetServer(std::span<const EmbeddedFile> files) : files_(files) {}
+  /** Every answer carries `policy` as its Content-Security-Policy. */
+  AssetServer(std::span<const EmbeddedFile> files, std::string policy)
+      : files_(files), policy_(std::move(policy)) {}
 
   /** "" and "/" give /index.html; a stored path its file; anything else 404. */
   [[nodiscard]] platform::SchemeResponse serve(const platform::SchemeRequest &request) const;
@@ -23,7 +26,10 @@ public:
   [[nodiscard]] const EmbeddedFile *find(std::string_view path) const;
 
 private:
+  [[nodiscard]] platform::SchemeResponse plain(int status, std::string text) const;
+
   std::span<const EmbeddedFile> files_;
+  std::string policy_;
 };
 
 } // namespace inkvoyage::assets

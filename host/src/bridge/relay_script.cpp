@@ -69,6 +69,8 @@ constexpr std::string_view relay_template = R"js((() => {
       (error) => answer({ ok: false, error: String(error && error.message !== undefined ? error.message : error) }));
   });
   const script = document.createElement('script');
+  const nonce = NONCE;
+  if (nonce) script.setAttribute('nonce', nonce);
   script.textContent = '(' + PAGE_SIDE + ')(' + JSON.stringify(callEvent) + ',' + JSON.stringify(answerEvent) + ');';
   (document.head || document.documentElement).appendChild(script);
   script.remove();
@@ -81,12 +83,14 @@ void replace(std::string &text, std::string_view placeholder, const std::string 
 
 } // namespace
 
-std::string relay_script(std::string_view handler_name, const std::vector<std::string> &origins) {
+std::string relay_script(std::string_view handler_name, const std::vector<std::string> &origins,
+                         std::string_view script_nonce) {
   std::string script(relay_template);
   replace(script, "ORIGINS", nlohmann::json(origins).dump());
   // PAGE_SIDE goes in as a JS string literal, so it is inserted as text, never spliced as code.
   replace(script, "PAGE_SIDE", nlohmann::json(std::string(page_side)).dump());
   replace(script, "HANDLER", nlohmann::json(std::string(handler_name)).dump());
+  replace(script, "NONCE", nlohmann::json(std::string(script_nonce)).dump());
   return script;
 }
 

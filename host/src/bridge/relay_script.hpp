@@ -11,9 +11,11 @@ namespace inkvoyage::bridge {
  * reach the message handler `handler_name`; it stamps the frame's origin on every call and gives
  * the page `window.__INKVOYAGE__.invoke(command, args)`, talking to it through DOM events whose
  * names are drawn afresh for every page load. It does nothing in a frame whose origin is not one
- * of `origins`, whichever frames a backend injects it into.
+ * of `origins`, whichever frames a backend injects it into. The page's side is an inline script;
+ * `script_nonce`, when given, is the nonce the document's content security policy admits it by.
  */
-std::string relay_script(std::string_view handler_name, const std::vector<std::string> &origins);
+std::string relay_script(std::string_view handler_name, const std::vector<std::string> &origins,
+                         std::string_view script_nonce = {});
 
 /** Test builds: reports the first frame drawn after the interface's module has run. */
 std::string_view first_frame_script();

@@ -117,6 +117,9 @@ struct PlatformOptions {
   // fixture site's), so its images load like the pages the HTTP client fetches.
   std::filesystem::path trusted_certificate;
   std::string trusted_certificate_host;
+  // A content rule list in WebKit's content-blocker JSON, compiled at start and applied to every
+  // load of the web view before it connects; the interface is loaded only once it is in force.
+  std::string content_rules;
 };
 
 /**

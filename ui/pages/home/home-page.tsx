@@ -1,5 +1,5 @@
 import { catalogueBaseUrl } from '../../config';
-import { splitGenres } from '../../site';
+import { imageAddress, splitGenres } from '../../site';
 import type { HomePageProps } from './home-props';
 import { ComicCard, CoverFallback } from '../comic-card';
 import { catalogueMetaLine, continueFallbackText, continueMetaLine } from './card-text';
@@ -48,7 +48,7 @@ export function HomePage({
                 key={`${entry.slug}\n${entry.updatedAt}`}
                 cover={
                   entry.img ? (
-                    <img src={entry.img} alt="" />
+                    <img src={imageAddress(entry.img)} alt="" />
                   ) : (
                     <CoverFallback variant="continue" text={continueFallbackText(entry.title)} />
                   )
@@ -73,7 +73,7 @@ export function HomePage({
           {catalogueRows.slice(0, catalogueCardLimit).map((row) => (
             <ComicCard
               key={row.seriesSlug}
-              cover={<img src={row.coverImageUrl} alt="" />}
+              cover={<img src={imageAddress(row.coverImageUrl)} alt="" />}
               badge="series"
               title={row.title}
               meta={catalogueMetaLine(row)}

@@ -194,6 +194,31 @@ describe('ReaderView page loading', () => {
     expect(second.every((img) => !img.hasAttribute('src'))).toBe(true);
   });
 
+  it('asks for a plain-http page over https, and never for one on the user’s machine: that page shows as failed', () => {
+    const written = [
+      'http://img.example/p1.jpg',
+      'https://127.0.0.1:8080/p2.jpg',
+      'https://img.example/p3.jpg',
+      'http://192.168.1.1/p4.jpg',
+    ];
+    const { container } = render(<ReaderView {...props({ images: written })} />);
+    expect(images(container).map((img) => img.getAttribute('src'))).toEqual([
+      'https://img.example/p1.jpg',
+      null,
+      'https://img.example/p3.jpg',
+      null,
+    ]);
+    near().report(true, 4);
+    expect(requested(container)).toEqual([1, 3]);
+    const shown = frames(container).map((frame) => frame.getAttribute('data-shows'));
+    expect(shown).toEqual([null, 'image', null, 'image']);
+    expect(images(container)[1]?.alt).toBe('Page 2');
+    // A refused page is never asked for again, however far the reader goes and comes back.
+    keep().report(false, 2, 4);
+    near().report(true, 2, 4);
+    expect(requested(container)).toEqual([1, 3]);
+  });
+
   it('falls back to the browser lazy loading without an observer', () => {
     vi.stubGlobal('IntersectionObserver', undefined);
     const { container } = render(<ReaderView {...props({ images: pages(5) })} />);

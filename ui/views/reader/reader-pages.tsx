@@ -1,6 +1,7 @@
 import { memo } from 'preact/compat';
-import { useCallback, useEffect, useLayoutEffect, useRef, useState } from 'preact/hooks';
+import { useCallback, useEffect, useLayoutEffect, useMemo, useRef, useState } from 'preact/hooks';
 import type { RefObject } from 'preact';
+import { imageAddress } from '../../site';
 import { openingWindow, pagesKept, pagesNear, type PageWindow } from './page-window';
 import { pageAspectRatio, withPageSize, type PageSizes } from './page-sizes';
 import { deviceWidth, paintPage, paintPlan, releaseCanvas } from './page-canvas';
@@ -39,6 +40,7 @@ export function ReaderPages({ images, scroller }: ReaderPagesProps) {
   const stage = useRef<HTMLDivElement>(null);
   const stageWidth = useStageWidth(stage);
   useScrollAnchor(scroller, stage);
+  const addresses = useMemo(() => images.map((url) => imageAddress(url)), [images]);
 
   useEffect(() => {
     const root = scroller.current;
@@ -88,7 +90,7 @@ export function ReaderPages({ images, scroller }: ReaderPagesProps) {
 
   return (
     <div class="reader-stage" ref={stage}>
-      {images.map((url, index) => (
+      {addresses.map((url, index) => (
         <ReaderPage
           key={index}
           index={index}
@@ -110,7 +112,8 @@ export function ReaderPages({ images, scroller }: ReaderPagesProps) {
 interface ReaderPageProps {
   index: number;
   count: number;
-  url: string;
+  /** The address to load the page from; none when the web view may not load it. */
+  url: string | undefined;
   /** Whether the page holds its picture: its image's address until painted, then its canvas. */
   load: boolean;
   /** Without an observer (very old engines) the browser's own lazy loading stands in. */
@@ -182,8 +185,12 @@ const ReaderPage = memo(function ReaderPage({
       img.removeAttribute('src');
       if (canvas.current) releaseCanvas(canvas.current);
       setPainted(false);
+    } else if (url === undefined) {
+      // Refused before any request, it shows as a page that failed: its block and its name.
+      onFailed(index);
+      setShowing('image');
     } else if (!painted && img.getAttribute('src') !== url) img.src = url;
-  }, [load, url, painted]);
+  }, [load, url, painted, index, onFailed]);
 
   // A painted page whose frame changed width (the window was resized, or moved to a screen of
   // another pixel ratio) asks for its image again and is painted anew to fit, when that changes
@@ -191,7 +198,7 @@ const ReaderPage = memo(function ReaderPage({
   useEffect(() => {
     const img = image.current;
     const target = canvas.current;
-    if (!painted || !stageWidth || !img || !target || !frame.current) return;
+    if (!painted || !stageWidth || !url || !img || !target || !frame.current) return;
     const plan = paintPlan(natural.current.width, natural.current.height, deviceWidth(frame.current));
     if (plan && plan.width !== target.width && img.getAttribute('src') !== url) img.src = url;
   }, [painted, stageWidth, url]);

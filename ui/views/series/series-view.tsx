@@ -2,7 +2,7 @@ import { memo } from 'preact/compat';
 import { useLayoutEffect, useRef } from 'preact/hooks';
 import type { FavouriteEntry } from '../../library/types';
 import type { SeriesContext, SeriesViewProps } from './series-props';
-import { splitGenres } from '../../site';
+import { imageAddress, splitGenres } from '../../site';
 import type { IssueLink } from '../../site/types';
 import { nextFrame } from '../next-frame';
 import { issueRows } from './issue-rows';
@@ -53,7 +53,7 @@ export function SeriesView(props: SeriesViewProps) {
         <div class="series-hero">
           <div class="series-cover">
             {data.coverImage ? (
-              <img src={data.coverImage} alt="" decoding="async" />
+              <img src={imageAddress(data.coverImage)} alt="" decoding="async" />
             ) : (
               <div class="series-cover-fallback" aria-hidden="true">
                 📚

@@ -13,6 +13,7 @@
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
+#include "platform/gtk/content_filter.hpp"
 #include "platform/gtk/gobject_ptr.hpp"
 #include "platform/platform.hpp"
 
@@ -563,7 +564,11 @@ Result<Unit> GtkAppWindow::build(const WindowConfig &config, WebKitWebContext *c
   g_signal_connect(window_, "destroy", G_CALLBACK(&GtkAppWindow::on_destroy), this);
   g_signal_connect(view_, "close", G_CALLBACK(&GtkAppWindow::on_view_close), this);
 
-  webkit_web_view_load_uri(view_, config.url.c_str());
+  load_once_filtered(view_, content_.get(), owner_.options_, config.url,
+                     [owner = &owner_](const std::string &error) {
+                       owner->failure_ = error;
+                       owner->quit();
+                     });
   gtk_widget_show_all(window_);
   gtk_window_present(window);
   return Unit{};
