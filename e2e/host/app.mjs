@@ -51,10 +51,11 @@ export async function inApp(name, journey, { site, ...launch } = {}) {
 }
 
 /**
- * Starts the app with empty per-user folders. `seed(folders)` may write files into them first.
- * The returned object is the running app; `close()` ends it and removes the folders.
+ * Starts the app with empty per-user folders. `seed(folders)` may write files into them first;
+ * `env` adds variables to the app's environment; `startTimeoutMs` is how long the shell may take
+ * to appear. The returned object is the running app; `close()` ends it and removes the folders.
  */
-export async function launchApp({ seed } = {}) {
+export async function launchApp({ seed, env: extraEnv = {}, startTimeoutMs = 15000 } = {}) {
   const binary = binaryPath();
   const home = mkdtempSync(join(tmpdir(), 'inkvoyage-journey-'));
   const folders = {
@@ -72,6 +73,7 @@ export async function launchApp({ seed } = {}) {
     XDG_CONFIG_HOME: folders.config,
     XDG_CACHE_HOME: folders.cache,
     XDG_DATA_HOME: folders.data,
+    ...extraEnv,
   };
   // One driver per app: the app inherits the driver's environment, so the folders are its own.
   const driver = await startDriver({ env });
@@ -93,12 +95,15 @@ export async function launchApp({ seed } = {}) {
     await until(
       () => session.execute('return document.readyState === "complete" && !!document.querySelector(".app-shell")'),
       'the app shell',
+      startTimeoutMs,
     );
   }
 
   const app = {
     host: true,
     folders,
+    /** The running app's processes: its own and the web view's helpers (web, network). */
+    processes: () => descendants(driver.pid),
     get session() {
       return session;
     },
