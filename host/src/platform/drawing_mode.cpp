@@ -133,9 +133,11 @@ std::optional<DrawingMode> asked_mode(const DrawingFacts &facts, bool automation
 }
 
 // WebKitGTK's DMA-BUF renderer (2.42 and later) leaves the window blank with NVIDIA's
-// proprietary driver, whose GBM cannot allocate the buffers it shares between processes; other
-// WebKitGTK programs (Tauri, Wails, wxWidgets users) and the engine's own fix for 2.42 turn
-// that renderer off on this driver, and the engine then shares frames through shared memory.
+// proprietary driver, whose GBM cannot allocate the buffers it shares between processes
+// ("Failed to create GBM buffer"). WebKit once turned the renderer off for this driver itself
+// (bug 262607), and programs on later versions still report the blank window and turn it off
+// the same way (Tauri, Wails and wxWidgets users among them); frames then go through shared
+// memory.
 // Only where NVIDIA draws: on a laptop whose display runs on another GPU, the NVIDIA module
 // being loaded changes nothing. A user's own setting of the variable always wins.
 bool needs_dmabuf_off(const DrawingFacts &facts) {
