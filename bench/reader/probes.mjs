@@ -96,6 +96,7 @@ export const WATCH_OPEN = `
         askedThree = true;
         Promise.all(three).then(() => afterTwoFrames((t) => {
           w.three = t;
+          watcher.disconnect();
           resourceTimes();
           w.marks = performance.getEntriesByType('mark')
             .filter((e) => e.name.startsWith('inkvoyage:') && e.startTime >= w.click)
