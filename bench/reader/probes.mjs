@@ -8,9 +8,20 @@
  * (a failed or unpainted page, or a reader without canvases, as in older builds), after the
  * image's decode resolved (two frames after either). Times are milliseconds after the click, in
  * `window.__benchOpen`.
+ *
+ * The steps between, for tracing the opening: the interface's mark once the issue page is
+ * fetched and parsed (`inkvoyage:page-content`, where the build sets it), the reader's blocks in
+ * the document (a mutation observer: before layout and paint), page 1's request and response
+ * (resource timing), page 1 painted into its canvas; and every animation frame from the click
+ * until pages 1–3 are drawn (the longest gap, the gaps over 50 ms).
  */
 export const WATCH_OPEN = `
-  const w = (window.__benchOpen = { click: null, reader: null, loaded: null, first: null, three: null });
+  const w = (window.__benchOpen = {
+    click: null, content: null, committed: null, reader: null, requested: null, response: null,
+    loaded: null, painted: null, first: null, three: null, longestFrame: 0, framesOver50: 0, marks: [], longFrames: [],
+  });
+  // The buffer holds 250 entries; the click's own must find room.
+  performance.clearResourceTimings();
   document.addEventListener('click', () => { w.click = performance.now(); }, { capture: true, once: true });
   const since = () => performance.now() - w.click;
   const afterTwoFrames = (done) => requestAnimationFrame(() => requestAnimationFrame(() => done(since())));
@@ -25,13 +36,52 @@ export const WATCH_OPEN = `
     if (showsImage(frame) && arrived(frame)) return frame.querySelector('img').decode().catch(() => {});
     return null;
   };
+  let firstUrl = null;
+  const watcher = new MutationObserver(() => {
+    if (w.click === null) return;
+    const frame = document.querySelector('.reader-page-inner');
+    if (!frame) return;
+    if (w.committed === null) w.committed = since();
+    const src = frame.querySelector('img')?.getAttribute('src');
+    if (src && firstUrl === null) firstUrl = new URL(src, location.href).href;
+    if (w.painted === null && frame.hasAttribute('data-painted')) {
+      w.painted = since();
+      watcher.disconnect();
+    }
+  });
+  watcher.observe(document.body, { childList: true, subtree: true, attributes: true, attributeFilter: ['src', 'data-painted'] });
+  const resourceTimes = () => {
+    if (firstUrl === null || w.response !== null) return;
+    const entry = performance.getEntriesByName(firstUrl).find((e) => e.startTime >= w.click);
+    if (entry && entry.responseEnd > 0) {
+      w.requested = entry.startTime - w.click;
+      w.response = entry.responseEnd - w.click;
+    }
+  };
   let askedFirst = false;
   let askedThree = false;
   let loaded = false;
-  const poll = () => {
+  let lastFrame = null;
+  const poll = (now) => {
+    if (w.click !== null && w.three === null) {
+      if (lastFrame !== null && now > w.click) {
+        const gap = now - Math.max(lastFrame, w.click);
+        if (gap > w.longestFrame) w.longestFrame = gap;
+        if (gap > 50) {
+          w.framesOver50 += 1;
+          w.longFrames.push([Math.round(Math.max(lastFrame, w.click) - w.click), Math.round(gap)]);
+        }
+      }
+      lastFrame = now;
+    }
     const frames = document.querySelectorAll('.reader-page-inner');
+    if (w.click !== null && w.content === null) {
+      const mark = performance.getEntriesByName('inkvoyage:page-content').find((e) => e.startTime >= w.click);
+      if (mark) w.content = mark.startTime - w.click;
+    }
     if (w.click !== null && frames.length > 0) {
       if (w.reader === null) w.reader = since();
+      resourceTimes();
       if (!loaded && (arrived(frames[0]) || frames[0].hasAttribute('data-painted'))) {
         loaded = true;
         w.loaded = since();
@@ -44,10 +94,17 @@ export const WATCH_OPEN = `
       const three = askedThree ? [] : [...frames].slice(0, 3).map(drawn);
       if (!askedThree && three.every(Boolean)) {
         askedThree = true;
-        Promise.all(three).then(() => afterTwoFrames((t) => (w.three = t)));
+        Promise.all(three).then(() => afterTwoFrames((t) => {
+          w.three = t;
+          watcher.disconnect();
+          resourceTimes();
+          w.marks = performance.getEntriesByType('mark')
+            .filter((e) => e.name.startsWith('inkvoyage:') && e.startTime >= w.click)
+            .map((e) => [e.name.slice(10), Math.round(e.startTime - w.click)]);
+        }));
       }
     }
-    if (!askedFirst || !askedThree) requestAnimationFrame(poll);
+    if (w.three === null || w.response === null && firstUrl !== null && since() < 5000) requestAnimationFrame(poll);
   };
   requestAnimationFrame(poll);`;
 

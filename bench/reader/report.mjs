@@ -15,24 +15,32 @@ const fmt = (x) => (Number.isFinite(x) ? (Math.abs(x) >= 100 ? x.toFixed(0) : x.
 
 const FIGURES = {
   'issue page fetch alone, as the interface makes it, ms': (r) => r.open.fetch,
+  'click → issue page fetched and parsed (the interface\'s mark), ms': (r) => r.open.content ?? NaN,
+  'click → reader in the document, ms': (r) => r.open.committed ?? NaN,
   'click → reader shown (issue page fetched, parsed, drawn), ms': (r) => r.open.reader,
+  'click → page 1 requested, ms': (r) => r.open.requested ?? NaN,
+  'click → page 1 received, ms': (r) => r.open.response ?? NaN,
+  'click → page 1 arrived (load), ms': (r) => r.open.loaded,
+  'click → page 1 painted into its canvas, ms': (r) => r.open.painted ?? NaN,
   'click → page 1 drawn, ms': (r) => r.open.first,
   'click → pages 1–3 drawn, ms': (r) => r.open.three,
+  'longest frame while opening, ms': (r) => r.open.longestFrame ?? NaN,
+  'frames over 50 ms while opening': (r) => r.open.framesOver50 ?? NaN,
   'RSS after open (MiB)': (r) => r.afterOpen.rss,
   'PSS after open (MiB)': (r) => r.afterOpen.pss,
-  'RSS peak (MiB)': (r) => r.run.peak.rss,
-  'PSS peak (MiB)': (r) => r.run.peak.pss,
-  'RSS at end (MiB)': (r) => r.atEnd.rss,
-  'PSS at end (MiB)': (r) => r.atEnd.pss,
-  'RSS after 10 s idle (MiB)': (r) => r.idle.rss,
-  'PSS after 10 s idle (MiB)': (r) => r.idle.pss,
-  'web process RSS at end (MiB)': (r) => r.atEnd.web,
-  'rAF gaps > 50 ms': (r) => r.run.over50,
-  'rAF gaps > 100 ms': (r) => r.run.over100,
-  'rAF gap p95 (ms)': (r) => r.run.p95,
-  'scroll schedule slip (%)': (r) => r.run.slip * 100,
-  'CPU time of the scroll run, all processes (s)': (r) => r.run.cpu?.all,
-  'CPU time of the scroll run, web process (s)': (r) => r.run.cpu?.web,
+  'RSS peak (MiB)': (r) => r.run?.peak.rss,
+  'PSS peak (MiB)': (r) => r.run?.peak.pss,
+  'RSS at end (MiB)': (r) => r.atEnd?.rss,
+  'PSS at end (MiB)': (r) => r.atEnd?.pss,
+  'RSS after 10 s idle (MiB)': (r) => r.idle?.rss,
+  'PSS after 10 s idle (MiB)': (r) => r.idle?.pss,
+  'web process RSS at end (MiB)': (r) => r.atEnd?.web,
+  'rAF gaps > 50 ms': (r) => r.run?.over50,
+  'rAF gaps > 100 ms': (r) => r.run?.over100,
+  'rAF gap p95 (ms)': (r) => r.run?.p95,
+  'scroll schedule slip (%)': (r) => (r.run ? r.run.slip * 100 : NaN),
+  'CPU time of the scroll run, all processes (s)': (r) => r.run?.cpu?.all,
+  'CPU time of the scroll run, web process (s)': (r) => r.run?.cpu?.web,
 };
 
 /**
@@ -65,7 +73,7 @@ export function printReport(results) {
     console.log('\n| growth from 20 to 200 pages, MiB per page | web process RSS at end | all processes RSS at end |');
     console.log('|---|---|---|');
     for (const name of programs) {
-      const end = (size, key) => median(results.sizes[size][name].map((r) => r.atEnd[key]));
+      const end = (size, key) => median(results.sizes[size][name].map((r) => r.atEnd?.[key]));
       const per = (key) => (end(200, key) - end(20, key)) / 180;
       console.log(`| ${name} | ${per('web').toFixed(2)} | ${per('rss').toFixed(2)} |`);
     }

@@ -12,6 +12,7 @@
 //          --policy never|on-demand|always (the app's hardware acceleration policy; default: its own)
 //          --baseline DIR (also read with the app of another build, as the program "baseline")
 //          --memory-limit MIB (the app's web process memory limit; the baseline keeps its own)
+//          --open-only (each reading only opens its issue: no scroll, no idle)
 import { writeFileSync } from 'node:fs';
 import { join, resolve } from 'node:path';
 import { parseArgs } from 'node:util';
@@ -37,6 +38,7 @@ const { values } = parseArgs({
     policy: { type: 'string' },
     baseline: { type: 'string' },
     'memory-limit': { type: 'string' },
+    'open-only': { type: 'boolean', default: false },
   },
 });
 const build = resolve(values.build);
@@ -82,12 +84,15 @@ async function openSeries(screen, title) {
   await screen.element('.shell-search-input');
   await screen.type('.shell-search-input', title.toLowerCase());
   await screen.pressEnter('.shell-search-input');
+  // A loaded machine can take longer than the journeys' 15 s to show a step.
+  await screen.element('.shell-comics-grid .shell-comic-card', title, 60000);
   await screen.click('.shell-comics-grid .shell-comic-card', title);
-  await screen.element('.series-title', title);
+  await screen.element('.series-title', title, 60000);
 }
 
 /** Clicks an issue row; returns the in-page timings of the opening. */
 async function openIssue(screen, title) {
+  await screen.element('.issue-card', title, 60000);
   await screen.run(WATCH_OPEN);
   await screen.click('.issue-card', title);
   return poll(screen, OPEN_RESULT, `${title} to be drawn`, 120000);
@@ -118,6 +123,7 @@ async function readOnce(name, size, site, interfaceOrigin) {
     const open = { ...(await openIssue(program.screen, SIZE_ISSUE[size])), fetch: fetched.ms };
     await sleep(2000);
     const afterOpen = memoryOf(program.roots());
+    if (values['open-only']) return { open, afterOpen };
     const run = await scroll(program, true);
     const atEnd = memoryOf(program.roots());
     await sleep(idleMs);
@@ -165,8 +171,13 @@ try {
       for (const name of order) {
         const r = await readOnce(name, size, site, dist.origin);
         ((results.sizes[size] ??= {})[name] ??= []).push(r);
-        log(`pass ${pass + 1} ${size} pages ${name}: first page ${r.open.first.toFixed(0)} ms, ` +
-          `end ${r.atEnd.rss.toFixed(0)} MiB, gaps>50 ${r.run.over50}, p95 ${r.run.p95.toFixed(1)} ms`);
+        const trace = ['content', 'committed', 'reader', 'requested', 'response', 'loaded', 'painted', 'first', 'three']
+          .map((step) => `${step} ${r.open[step]?.toFixed(0) ?? '–'}`).join(', ');
+        log(`pass ${pass + 1} ${size} pages ${name}: ${trace} ms; longest frame ` +
+          `${r.open.longestFrame.toFixed(0)} ms, ${r.open.framesOver50} over 50 ` +
+          `(at, ms: ${r.open.longFrames.map(([at, gap]) => `${at}+${gap}`).join(' ')}); marks ` +
+          r.open.marks.map(([name, at]) => `${name} ${at}`).join(', ') + (r.run ? `; end ${r.atEnd.rss.toFixed(0)} MiB, ` +
+          `gaps>50 ${r.run.over50}, p95 ${r.run.p95.toFixed(1)} ms` : ''));
       }
     }
   }

@@ -52,10 +52,10 @@ export async function inApp(name, journey, { site, ...launch } = {}) {
 
 /**
  * Starts the app with empty per-user folders. `seed(folders)` may write files into them first;
- * `env` adds to (or overrides) the environment the app starts with.
- * The returned object is the running app; `close()` ends it and removes the folders.
+ * `env` adds variables to the app's environment; `startTimeoutMs` is how long the shell may take
+ * to appear. The returned object is the running app; `close()` ends it and removes the folders.
  */
-export async function launchApp({ seed, env: extraEnv = {} } = {}) {
+export async function launchApp({ seed, env: extraEnv = {}, startTimeoutMs = 15000 } = {}) {
   const binary = binaryPath();
   const home = mkdtempSync(join(tmpdir(), 'inkvoyage-journey-'));
   const folders = {
@@ -95,12 +95,15 @@ export async function launchApp({ seed, env: extraEnv = {} } = {}) {
     await until(
       () => session.execute('return document.readyState === "complete" && !!document.querySelector(".app-shell")'),
       'the app shell',
+      startTimeoutMs,
     );
   }
 
   const app = {
     host: true,
     folders,
+    /** The running app's processes: its own and the web view's helpers (web, network). */
+    processes: () => descendants(driver.pid),
     get session() {
       return session;
     },

@@ -41,6 +41,8 @@ export async function openTarget(
   let detail: DetailView;
   try {
     const content = await services.loadPageContent(slug);
+    // Where the opening's time goes, for the reading benchmark's trace: fetched and parsed here.
+    globalThis.performance?.mark?.('inkvoyage:page-content');
     if (content.type === 'series') {
       detail = { kind: 'series', slug, title, data: content.data };
     } else {

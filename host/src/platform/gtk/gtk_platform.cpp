@@ -14,6 +14,7 @@
 #include <webkit2/webkit2.h>
 
 #include "platform/gtk/content_filter.hpp"
+#include "platform/gtk/drawing_setup.hpp"
 #include "platform/gtk/gobject_ptr.hpp"
 #include "platform/platform.hpp"
 
@@ -30,19 +31,6 @@ std::string error_text(const GError *error, const char *fallback) {
 
 GdkRGBA to_gdk(Rgba color) {
   return {color.r / 255.0, color.g / 255.0, color.b / 255.0, color.a / 255.0};
-}
-
-// How the web view renders. A driven test build may be told another policy through the
-// environment, so the reading benchmark can compare them on one binary.
-WebKitHardwareAccelerationPolicy acceleration_policy(bool automation) {
-  const char *asked = automation ? g_getenv("INKVOYAGE_ACCELERATION_POLICY") : nullptr;
-  if (asked != nullptr && g_str_equal(asked, "on-demand")) {
-    return WEBKIT_HARDWARE_ACCELERATION_POLICY_ON_DEMAND;
-  }
-  if (asked != nullptr && g_str_equal(asked, "always")) {
-    return WEBKIT_HARDWARE_ACCELERATION_POLICY_ALWAYS;
-  }
-  return WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER;
 }
 
 // A web process memory limit (MiB) for its memory-pressure handler, or none (the engine's own,
@@ -158,8 +146,8 @@ struct PendingScriptReply {
 
 class GtkPlatform final : public Platform {
 public:
-  explicit GtkPlatform(const PlatformOptions &options)
-      : options_(options), main_thread_(std::this_thread::get_id()) {}
+  GtkPlatform(const PlatformOptions &options, WebKitHardwareAccelerationPolicy drawing)
+      : options_(options), drawing_(drawing), main_thread_(std::this_thread::get_id()) {}
 
   ~GtkPlatform() override { windows_.clear(); }
   GtkPlatform(const GtkPlatform &) = delete;
@@ -271,6 +259,7 @@ private:
                                     gpointer self);
 
   PlatformOptions options_;
+  WebKitHardwareAccelerationPolicy drawing_;
   std::thread::id main_thread_;
   GObjectPtr<WebKitWebContext> context_;
   SchemeHandler scheme_handler_;
@@ -521,7 +510,7 @@ Result<Unit> GtkAppWindow::build(const WindowConfig &config, WebKitWebContext *c
 
   WebKitSettings *settings = webkit_settings_new();
   webkit_settings_set_enable_developer_extras(settings, FALSE);
-  webkit_settings_set_hardware_acceleration_policy(settings, acceleration_policy(automation));
+  webkit_settings_set_hardware_acceleration_policy(settings, owner_.drawing_);
   webkit_settings_set_javascript_can_open_windows_automatically(settings, FALSE);
 
   GtkWidget *view = GTK_WIDGET(g_object_new(
@@ -593,12 +582,13 @@ void GtkAppWindow::on_destroy(GtkWidget *, gpointer self) {
 } // namespace gtk
 
 Result<std::unique_ptr<Platform>> create_platform(const PlatformOptions &options) {
+  const WebKitHardwareAccelerationPolicy drawing = gtk::settle_drawing_mode(options.automation);
   if (!gtk_init_check(nullptr, nullptr)) {
     return Error{"cannot open the display"};
   }
   g_set_prgname(options.application_name.c_str());
   g_set_application_name(options.application_name.c_str());
-  auto platform = std::make_unique<gtk::GtkPlatform>(options);
+  auto platform = std::make_unique<gtk::GtkPlatform>(options, drawing);
   if (Result<Unit> ready = platform->initialise(); !ready.ok()) {
     return Error{ready.error()};
   }

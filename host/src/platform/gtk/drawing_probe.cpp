@@ -1,0 +1,116 @@
+#include "platform/gtk/drawing_probe.hpp"
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <system_error>
+#include <utility>
+#include <vector>
+
+#include <EGL/egl.h>
+#include <EGL/eglext.h>
+#include <glib.h>
+#include <unistd.h>
+
+namespace inkvoyage::platform::gtk {
+namespace {
+
+namespace fs = std::filesystem;
+
+bool has_word(const char *list, const std::string &word) {
+  if (list == nullptr) {
+    return false;
+  }
+  const std::string text = list;
+  std::size_t start = 0;
+  while (start < text.size()) {
+    const std::size_t end = text.find(' ', start);
+    const std::size_t stop = end == std::string::npos ? text.size() : end;
+    if (text.compare(start, stop - start, word) == 0) {
+      return true;
+    }
+    start = stop + 1;
+  }
+  return false;
+}
+
+RenderNode describe_node(const fs::path &path) {
+  RenderNode node;
+  node.path = path.string();
+  const fs::path device = fs::path("/sys/class/drm") / path.filename() / "device";
+  std::error_code error;
+  const fs::path driver = fs::read_symlink(device / "driver", error);
+  if (!error) {
+    node.driver = driver.filename().string();
+  }
+  std::ifstream boot(device / "boot_vga");
+  char flag = '0';
+  node.boot_display = boot.get(flag) && flag == '1';
+  node.accessible = access(node.path.c_str(), R_OK | W_OK) == 0;
+  return node;
+}
+
+std::vector<RenderNode> render_nodes() {
+  std::vector<RenderNode> nodes;
+  std::error_code error;
+  for (const fs::directory_entry &entry : fs::directory_iterator("/dev/dri", error)) {
+    if (entry.path().filename().string().rfind("renderD", 0) == 0) {
+      nodes.push_back(describe_node(entry.path()));
+    }
+  }
+  return nodes;
+}
+
+// The device list needs no display and no context: the libraries load, nothing initialises.
+std::optional<std::vector<EglDevice>> egl_devices() {
+  const char *client = eglQueryString(EGL_NO_DISPLAY, EGL_EXTENSIONS);
+  if (!has_word(client, "EGL_EXT_device_enumeration") && !has_word(client, "EGL_EXT_device_base")) {
+    return std::nullopt;
+  }
+  auto query_devices =
+      reinterpret_cast<PFNEGLQUERYDEVICESEXTPROC>(eglGetProcAddress("eglQueryDevicesEXT"));
+  auto query_string = reinterpret_cast<PFNEGLQUERYDEVICESTRINGEXTPROC>(
+      eglGetProcAddress("eglQueryDeviceStringEXT"));
+  EGLint count = 0;
+  if (query_devices == nullptr || query_string == nullptr ||
+      query_devices(0, nullptr, &count) != EGL_TRUE || count <= 0) {
+    return std::nullopt;
+  }
+  std::vector<EGLDeviceEXT> handles(static_cast<std::size_t>(count));
+  if (query_devices(count, handles.data(), &count) != EGL_TRUE) {
+    return std::nullopt;
+  }
+  handles.resize(static_cast<std::size_t>(count));
+  std::vector<EglDevice> devices;
+  for (EGLDeviceEXT handle : handles) {
+    EglDevice device;
+    const char *extensions = query_string(handle, EGL_EXTENSIONS);
+    device.extensions = extensions != nullptr ? extensions : "";
+    if (has_word(extensions, "EGL_EXT_device_drm_render_node")) {
+      const char *node = query_string(handle, EGL_DRM_RENDER_NODE_FILE_EXT);
+      device.render_node = node != nullptr ? node : "";
+    }
+    devices.push_back(std::move(device));
+  }
+  return devices;
+}
+
+} // namespace
+
+DrawingFacts probe_drawing_facts() {
+  DrawingFacts facts;
+  for (const std::string &name : drawing_environment_variables()) {
+    if (const char *value = g_getenv(name.c_str())) {
+      facts.environment.emplace(name, value);
+    }
+  }
+  facts.render_nodes = render_nodes();
+  facts.nvidia_driver = access("/proc/driver/nvidia/version", F_OK) == 0;
+  // Where there is no GPU node the list could only confirm that, at a few ms of every start.
+  if (wants_egl_devices(facts)) {
+    facts.egl_devices = egl_devices();
+  }
+  return facts;
+}
+
+} // namespace inkvoyage::platform::gtk
