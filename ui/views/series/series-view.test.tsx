@@ -88,6 +88,9 @@ describe('SeriesView issue list', () => {
       'Batman #3',
       'Batman Annual #1',
     ]);
+    // A screen reader hears number and title apart, not "1Batman #17".
+    const names = ['1, Batman #17', '2, Batman #3', '3, Batman Annual #1'];
+    expect(names.map((name) => screen.getByRole('button', { name }))).toEqual(list);
     const chevron = list[0]?.querySelector('.issue-card-chevron');
     expect(chevron?.textContent).toBe('›');
     expect(chevron?.getAttribute('aria-hidden')).toBe('true');
@@ -177,6 +180,7 @@ describe('SeriesView save button', () => {
     const button = () => screen.getByRole('button', { name: /Save/ });
 
     expect(button().textContent).toBe('♡ Save series');
+    expect(screen.getByRole('button', { name: 'Save series', pressed: false })).toBe(button());
     expect(button().classList.contains('saved')).toBe(false);
 
     fireEvent.click(button());
@@ -185,6 +189,7 @@ describe('SeriesView save button', () => {
       { title: 'Batman', link: 'category/batman/', img: batman.coverImage, tags: ['Action', 'Superhero'] },
     ]);
     expect(button().textContent).toBe('♥ Saved to favourites');
+    expect(screen.getByRole('button', { name: 'Saved to favourites', pressed: true })).toBe(button());
     expect(button().className).toBe('nav-btn content-action series-save saved');
 
     fireEvent.click(button());
@@ -195,7 +200,7 @@ describe('SeriesView save button', () => {
   it('saves without a cover when there is none, under the displayed title', () => {
     const p = props({ data: { ...batman, title: '', coverImage: '', genres: '' } });
     render(<SeriesView {...p} />);
-    fireEvent.click(screen.getByRole('button', { name: '♡ Save series' }));
+    fireEvent.click(screen.getByRole('button', { name: 'Save series' }));
     const entry = vi.mocked(p.onToggleSave).mock.calls[0]![0];
     expect(entry).toEqual({ title: 'Batman (from the card)', link: 'category/batman/', tags: [] });
     expect(entry).not.toHaveProperty('img');
@@ -204,8 +209,8 @@ describe('SeriesView save button', () => {
   it('recognises a series saved under another title by its slug alone', () => {
     const favs = [{ title: 'Old name', link: 'category/batman/', tags: [] }];
     const { rerender } = render(<SeriesView {...props({ favs })} />);
-    expect(screen.getByRole('button', { name: '♥ Saved to favourites' })).toBeTruthy();
+    expect(screen.getByRole('button', { name: 'Saved to favourites', pressed: true })).toBeTruthy();
     rerender(<SeriesView {...props({ favs: [{ ...favs[0]!, link: 'category/Batman/' }] })} />);
-    expect(screen.getByRole('button', { name: '♡ Save series' })).toBeTruthy();
+    expect(screen.getByRole('button', { name: 'Save series', pressed: false })).toBeTruthy();
   });
 });
