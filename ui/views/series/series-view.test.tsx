@@ -124,6 +124,9 @@ describe('SeriesView issue list', () => {
 });
 
 describe('SeriesView long issue lists', () => {
+  // The rest arrives a slice per frame: how many frames a second is the machine's business, so the
+  // wait is generous (testing-library's default second is not enough on a busy machine).
+  const drawn = { timeout: 15000 };
   const long: SeriesDetail = {
     ...batman,
     comics: Array.from({ length: 250 }, (_, i) => ({ link: `batman-${i + 1}`, title: `Batman #${i + 1}` })),
@@ -136,7 +139,7 @@ describe('SeriesView long issue lists', () => {
     expect(first).toBeGreaterThanOrEqual(40);
     expect(first).toBeLessThan(250);
     expect(container.querySelector('.series-kicker')?.textContent).toBe('250 issues');
-    await waitFor(() => expect(rows(container)).toHaveLength(250));
+    await waitFor(() => expect(rows(container)).toHaveLength(250), drawn);
     expect(rows(container).map((row) => row.querySelector('.issue-card-num')?.textContent)).toEqual(
       long.comics.map((_, i) => String(i + 1)),
     );
@@ -148,7 +151,7 @@ describe('SeriesView long issue lists', () => {
     const { container, rerender, unmount } = render(<SeriesView {...props({ data: long })} />);
     const other = { ...batman, comics: long.comics.slice(0, 90).map((c) => ({ ...c, title: `Other ${c.title}` })) };
     rerender(<SeriesView {...props({ slug: 'category/other/', data: other })} />);
-    await waitFor(() => expect(rows(container)).toHaveLength(90));
+    await waitFor(() => expect(rows(container)).toHaveLength(90), drawn);
     expect(rows(container)[89]?.textContent).toBe('90Other Batman #90›');
     await new Promise((done) => setTimeout(done, 100));
     expect(rows(container)).toHaveLength(90);
