@@ -3,7 +3,8 @@
 
 Run inside a private session bus (`dbus-run-session`) with an X display: it starts the
 accessibility bus, then the app, then finds the app on the registry and, step by step, reads the
-tree, focuses a control and presses it through its AT-SPI action, as Orca does. It checks nothing
+tree and presses controls through their AT-SPI action, focusing each first as a user who moves
+onto a control before pressing Enter does. It checks nothing
 itself: it prints one JSON report of what each step observed, and the journey that runs it
 compares that with what a listener should hear. It gives up, with a message in the report, only
 when the road cannot go on (a control to press is not there).
@@ -146,7 +147,7 @@ def focused_control(document):
 
 
 def press(node):
-    """Focuses a control, then runs its press action: what a screen reader does on Enter."""
+    """Focuses a control, then runs its press action: a user on the control pressing Enter."""
     try:
         node.queryComponent().grabFocus()
     except NotImplementedError:
