@@ -21,7 +21,9 @@ export interface ComicCardProps {
 /**
  * The card the Home, Search and Favourites pages share. A screen reader hears its title as its
  * name and the rest as its description: read from its content, a card would be one long breath
- * that starts with the badge.
+ * that starts with the badge. The name still comes from the content (only the title is left
+ * unhidden), so the name holds the card's most prominent text for voice control; a label set
+ * apart from the content would be checked against every word on the card instead.
  */
 export function ComicCard({ cover, badge, title, meta, tags, focusKey, onPress }: ComicCardProps) {
   const id = useId();
@@ -31,21 +33,22 @@ export function ComicCard({ cover, badge, title, meta, tags, focusKey, onPress }
       type="button"
       class="shell-comic-card"
       data-focus-key={focusKey}
-      aria-labelledby={`${id}-title`}
       aria-describedby={`${id}-about`}
       onClick={onPress}
     >
-      <div class="shell-comic-cover">
+      <div class="shell-comic-cover" aria-hidden="true">
         {cover}
         <span class={`shell-badge shell-badge-${badge}`}>{badgeText}</span>
       </div>
       <div class="shell-comic-info">
-        <div class="shell-comic-title" id={`${id}-title`}>
-          {title}
-        </div>
-        {meta !== undefined && <div class="shell-comic-meta">{metaLine(meta)}</div>}
+        <div class="shell-comic-title">{title}</div>
+        {meta !== undefined && (
+          <div class="shell-comic-meta" aria-hidden="true">
+            {metaLine(meta)}
+          </div>
+        )}
         {tags !== undefined && tags.length > 0 && (
-          <div class="shell-comic-tags">
+          <div class="shell-comic-tags" aria-hidden="true">
             {tags.map((tag, i) => (
               <span key={i} class="shell-tag">
                 {tag}
@@ -54,7 +57,7 @@ export function ComicCard({ cover, badge, title, meta, tags, focusKey, onPress }
           </div>
         )}
       </div>
-      <span class="visually-hidden" id={`${id}-about`}>
+      <span class="visually-hidden" id={`${id}-about`} aria-hidden="true">
         {cardDescription(badgeText, meta ?? [], tags ?? [])}
       </span>
     </button>

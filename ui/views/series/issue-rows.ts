@@ -29,7 +29,9 @@ export function issueRow(issue: IssueLink, index: number): HTMLLIElement {
   button.setAttribute('aria-label', issueRowName(issue, index));
   const chevron = span('issue-card-chevron', '›');
   chevron.setAttribute('aria-hidden', 'true');
-  button.append(span('issue-card-num', String(index + 1)), span('issue-card-title', issue.title), chevron);
+  // The space is not drawn (white space between grid cells makes no box) but keeps number and
+  // title apart for anything that reads the row's text.
+  button.append(span('issue-card-num', String(index + 1)), ' ', span('issue-card-title', issue.title), chevron);
   const row = document.createElement('li');
   row.append(button);
   return row;

@@ -152,7 +152,7 @@ describe('SeriesView long issue lists', () => {
     const other = { ...batman, comics: long.comics.slice(0, 90).map((c) => ({ ...c, title: `Other ${c.title}` })) };
     rerender(<SeriesView {...props({ slug: 'category/other/', data: other })} />);
     await waitFor(() => expect(rows(container)).toHaveLength(90), drawn);
-    expect(rows(container)[89]?.textContent).toBe('90Other Batman #90›');
+    expect(rows(container)[89]?.textContent).toBe('90 Other Batman #90›');
     await new Promise((done) => setTimeout(done, 100));
     expect(rows(container)).toHaveLength(90);
 
