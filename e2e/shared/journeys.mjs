@@ -228,7 +228,7 @@ const ACCENT_LOOK = `
     activeThemeLabel: colour('.shell-theme-btn-active', 'color'),
     toggle: colour('.shell-toggle:not(.shell-toggle-off)', 'backgroundColor'),
     accentName: document.querySelector('.shell-accent-name')?.textContent ?? null,
-    activeDot: document.querySelector('.shell-accent-dot-active')?.getAttribute('aria-label') ?? null,
+    activeDot: document.querySelector('.shell-accent-dot-active')?.getAttribute('title') ?? null,
     activeThemeText: document.querySelector('.shell-theme-btn-active')?.textContent ?? null,
   };`;
 
@@ -265,7 +265,7 @@ export async function settingsJourney(screen, { beforeRestart, restart = () => s
 
   await screen.click('.shell-theme-btn', 'Pure white');
   await screen.waitFor('return document.querySelector(".app-shell").getAttribute("data-theme") === "pure-white"', 'pure white');
-  await screen.click('.shell-accent-dot[aria-label="Pink"]');
+  await screen.click('.shell-accent-dot[title="Pink"]');
   await screen.waitFor('return document.querySelector(".shell-accent-name").textContent === "Pink"', 'pink');
   // One press recolours every accent element; their colours ease over at most 0.2 s.
   await settle(screen, PURE_WHITE_PINK, 'every accent element to turn pink');

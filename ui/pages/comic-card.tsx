@@ -1,6 +1,8 @@
 import type { ComponentChildren } from 'preact';
+import { useId } from 'preact/hooks';
 import { CoverThumb } from '../theme/cover-thumb';
 import { imageAddress, isSeriesSlug } from '../site';
+import { cardDescription, metaLine } from './comic-card-text';
 import { firstCharacters } from './text';
 
 export interface ComicCardProps {
@@ -8,26 +10,45 @@ export interface ComicCardProps {
   cover: ComponentChildren;
   badge: 'series' | 'issue';
   title: string;
-  meta?: string;
+  /** The meta line's parts; an empty list shows "—", none shows no meta line. */
+  meta?: readonly string[];
   tags?: readonly string[];
   /** Names the card among the page's controls, so focus can come back to it after a view closes. */
   focusKey: string;
   onPress(): void;
 }
 
-/** The card the Home, Search and Favourites pages share. */
+/**
+ * The card the Home, Search and Favourites pages share. A screen reader hears its title as its
+ * name and the rest as its description: read from its content, a card would be one long breath
+ * that starts with the badge. The name still comes from the content (only the title is left
+ * unhidden), so the name holds the card's most prominent text for voice control; a label set
+ * apart from the content would be checked against every word on the card instead.
+ */
 export function ComicCard({ cover, badge, title, meta, tags, focusKey, onPress }: ComicCardProps) {
+  const id = useId();
+  const badgeText = badge === 'series' ? 'Series' : 'Issue';
   return (
-    <button type="button" class="shell-comic-card" data-focus-key={focusKey} onClick={onPress}>
-      <div class="shell-comic-cover">
+    <button
+      type="button"
+      class="shell-comic-card"
+      data-focus-key={focusKey}
+      aria-describedby={`${id}-about`}
+      onClick={onPress}
+    >
+      <div class="shell-comic-cover" aria-hidden="true">
         {cover}
-        <span class={`shell-badge shell-badge-${badge}`}>{badge === 'series' ? 'Series' : 'Issue'}</span>
+        <span class={`shell-badge shell-badge-${badge}`}>{badgeText}</span>
       </div>
       <div class="shell-comic-info">
         <div class="shell-comic-title">{title}</div>
-        {meta !== undefined && <div class="shell-comic-meta">{meta}</div>}
+        {meta !== undefined && (
+          <div class="shell-comic-meta" aria-hidden="true">
+            {metaLine(meta)}
+          </div>
+        )}
         {tags !== undefined && tags.length > 0 && (
-          <div class="shell-comic-tags">
+          <div class="shell-comic-tags" aria-hidden="true">
             {tags.map((tag, i) => (
               <span key={i} class="shell-tag">
                 {tag}
@@ -36,6 +57,9 @@ export function ComicCard({ cover, badge, title, meta, tags, focusKey, onPress }
           </div>
         )}
       </div>
+      <span class="visually-hidden" id={`${id}-about`} aria-hidden="true">
+        {cardDescription(badgeText, meta ?? [], tags ?? [])}
+      </span>
     </button>
   );
 }

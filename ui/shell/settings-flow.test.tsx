@@ -72,7 +72,8 @@ describe('SettingsPage', () => {
     const { setters } = setup(6);
     const dots = [...document.querySelectorAll<HTMLButtonElement>('.shell-accent-dot')];
     expect(dots.map((d) => d.title)).toEqual(['Red', 'Orange', 'Yellow', 'Green', 'Blue', 'Purple', 'Pink']);
-    expect(dots.map((d) => d.getAttribute('aria-label'))).toEqual(dots.map((d) => d.title));
+    // Each is named by its colour (whether it is said once is for the engines' trees to show).
+    expect(dots.map((d) => screen.getByRole('button', { name: d.title }))).toEqual(dots);
     expect(dots.filter((d) => d.classList.contains('shell-accent-dot-active'))).toEqual([dots[6]]);
     expect(dots[0]!.style.backgroundColor).toBe('rgb(224, 48, 48)');
     expect(document.querySelector('.shell-accent-name')!.textContent).toBe('Pink');

@@ -1,7 +1,8 @@
 import { describe, expect, it } from 'vitest';
 import type { CatalogueRow } from '../../site/types';
 import type { ContinueEntry } from '../../library/types';
-import { catalogueMetaLine, continueFallbackText, continueMetaLine } from './card-text';
+import { metaLine } from '../comic-card-text';
+import { catalogueMetaParts, continueFallbackText, continueMetaParts } from './card-text';
 
 const row = (extra: Partial<CatalogueRow>): CatalogueRow => ({
   title: 'T',
@@ -17,7 +18,7 @@ const entry = (extra: Partial<ContinueEntry>): ContinueEntry => ({
   ...extra,
 });
 
-describe('catalogueMetaLine', () => {
+describe('catalogue meta line', () => {
   const cases: [string, Partial<CatalogueRow>, string][] = [
     ['nothing known', {}, '—'],
     ['only empty texts', { publisher: '', latestIssueLabel: '', issueCountLabel: '' }, '—'],
@@ -30,11 +31,11 @@ describe('catalogueMetaLine', () => {
     ['latest only', { latestIssueLabel: 'Issue 7' }, 'Issue 7'],
   ];
   it.each(cases)('%s', (_name, extra, expected) => {
-    expect(catalogueMetaLine(row(extra))).toBe(expected);
+    expect(metaLine(catalogueMetaParts(row(extra)))).toBe(expected);
   });
 });
 
-describe('continueMetaLine', () => {
+describe('continue meta line', () => {
   const cases: [string, Partial<ContinueEntry>, string][] = [
     ['bare entry', {}, 'Continue reading'],
     ['issue title, no publisher', { lastIssueTitle: 'Saga #4' }, 'Saga #4 · Continue reading'],
@@ -42,7 +43,7 @@ describe('continueMetaLine', () => {
     ['both', { lastIssueTitle: 'Saga #4', publisher: 'Image' }, 'Saga #4 · Continue reading · Image'],
   ];
   it.each(cases)('%s', (_name, extra, expected) => {
-    expect(continueMetaLine(entry(extra))).toBe(expected);
+    expect(metaLine(continueMetaParts(entry(extra)))).toBe(expected);
   });
 });
 

@@ -2,7 +2,7 @@ import { catalogueBaseUrl } from '../../config';
 import { imageAddress, splitGenres } from '../../site';
 import type { HomePageProps } from './home-props';
 import { ComicCard, CoverFallback } from '../comic-card';
-import { catalogueMetaLine, continueFallbackText, continueMetaLine } from './card-text';
+import { catalogueMetaParts, continueFallbackText, continueMetaParts } from './card-text';
 import '../pages.css';
 import './home-page.css';
 
@@ -55,7 +55,7 @@ export function HomePage({
                 }
                 badge="series"
                 title={entry.title}
-                meta={continueMetaLine(entry)}
+                meta={continueMetaParts(entry)}
                 focusKey={`continue\n${entry.slug}`}
                 onPress={() => openContinueEntry(entry)}
               />
@@ -76,7 +76,7 @@ export function HomePage({
               cover={<img src={imageAddress(row.coverImageUrl)} alt="" />}
               badge="series"
               title={row.title}
-              meta={catalogueMetaLine(row)}
+              meta={catalogueMetaParts(row)}
               tags={row.genres ? splitGenres(row.genres).slice(0, 4) : undefined}
               focusKey={`row\n${row.seriesSlug}`}
               onPress={() => openTarget(row.seriesSlug, row.title)}

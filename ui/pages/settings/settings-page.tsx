@@ -108,8 +108,9 @@ export function SettingsPage({
                   type="button"
                   class={active ? 'shell-accent-dot shell-accent-dot-active' : 'shell-accent-dot'}
                   style={{ backgroundColor: colour.hex }}
+                  // The tooltip names the dot; a label beside it would be read out twice, as
+                  // name and again as description.
                   title={colour.name}
-                  aria-label={colour.name}
                   aria-pressed={active}
                   onClick={() => {
                     if (!active) setAccentIndex(index);

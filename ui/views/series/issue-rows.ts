@@ -10,6 +10,15 @@ function span(className: string, text: string): HTMLSpanElement {
   return element;
 }
 
+/**
+ * What a screen reader calls a row. Read from its content the row runs its number into its title
+ * ("1Distant Legion"), as the two sit in separate grid cells with nothing between them; the comma
+ * also keeps a title that starts with a number from merging with the row's.
+ */
+function issueRowName(issue: IssueLink, index: number): string {
+  return `${index + 1}, ${issue.title}`;
+}
+
 /** The row of the issue at `index` (0-based); it is numbered from 1 and found again by its index. */
 export function issueRow(issue: IssueLink, index: number): HTMLLIElement {
   const button = document.createElement('button');
@@ -17,9 +26,12 @@ export function issueRow(issue: IssueLink, index: number): HTMLLIElement {
   button.className = 'issue-card';
   button.dataset.index = String(index);
   button.dataset.focusKey = String(index);
+  button.setAttribute('aria-label', issueRowName(issue, index));
   const chevron = span('issue-card-chevron', '›');
   chevron.setAttribute('aria-hidden', 'true');
-  button.append(span('issue-card-num', String(index + 1)), span('issue-card-title', issue.title), chevron);
+  // The space is not drawn (white space between grid cells makes no box) but keeps number and
+  // title apart for anything that reads the row's text.
+  button.append(span('issue-card-num', String(index + 1)), ' ', span('issue-card-title', issue.title), chevron);
   const row = document.createElement('li');
   row.append(button);
   return row;

@@ -88,6 +88,9 @@ describe('SeriesView issue list', () => {
       'Batman #3',
       'Batman Annual #1',
     ]);
+    // A screen reader hears number and title apart, not "1Batman #17".
+    const names = ['1, Batman #17', '2, Batman #3', '3, Batman Annual #1'];
+    expect(names.map((name) => screen.getByRole('button', { name }))).toEqual(list);
     const chevron = list[0]?.querySelector('.issue-card-chevron');
     expect(chevron?.textContent).toBe('›');
     expect(chevron?.getAttribute('aria-hidden')).toBe('true');
@@ -121,6 +124,9 @@ describe('SeriesView issue list', () => {
 });
 
 describe('SeriesView long issue lists', () => {
+  // The rest arrives a slice per frame: how many frames a second is the machine's business, so the
+  // wait is generous (testing-library's default second is not enough on a busy machine).
+  const drawn = { timeout: 15000 };
   const long: SeriesDetail = {
     ...batman,
     comics: Array.from({ length: 250 }, (_, i) => ({ link: `batman-${i + 1}`, title: `Batman #${i + 1}` })),
@@ -133,7 +139,7 @@ describe('SeriesView long issue lists', () => {
     expect(first).toBeGreaterThanOrEqual(40);
     expect(first).toBeLessThan(250);
     expect(container.querySelector('.series-kicker')?.textContent).toBe('250 issues');
-    await waitFor(() => expect(rows(container)).toHaveLength(250));
+    await waitFor(() => expect(rows(container)).toHaveLength(250), drawn);
     expect(rows(container).map((row) => row.querySelector('.issue-card-num')?.textContent)).toEqual(
       long.comics.map((_, i) => String(i + 1)),
     );
@@ -145,8 +151,8 @@ describe('SeriesView long issue lists', () => {
     const { container, rerender, unmount } = render(<SeriesView {...props({ data: long })} />);
     const other = { ...batman, comics: long.comics.slice(0, 90).map((c) => ({ ...c, title: `Other ${c.title}` })) };
     rerender(<SeriesView {...props({ slug: 'category/other/', data: other })} />);
-    await waitFor(() => expect(rows(container)).toHaveLength(90));
-    expect(rows(container)[89]?.textContent).toBe('90Other Batman #90›');
+    await waitFor(() => expect(rows(container)).toHaveLength(90), drawn);
+    expect(rows(container)[89]?.textContent).toBe('90 Other Batman #90›');
     await new Promise((done) => setTimeout(done, 100));
     expect(rows(container)).toHaveLength(90);
 
@@ -177,6 +183,7 @@ describe('SeriesView save button', () => {
     const button = () => screen.getByRole('button', { name: /Save/ });
 
     expect(button().textContent).toBe('♡ Save series');
+    expect(screen.getByRole('button', { name: 'Save series', pressed: false })).toBe(button());
     expect(button().classList.contains('saved')).toBe(false);
 
     fireEvent.click(button());
@@ -185,6 +192,7 @@ describe('SeriesView save button', () => {
       { title: 'Batman', link: 'category/batman/', img: batman.coverImage, tags: ['Action', 'Superhero'] },
     ]);
     expect(button().textContent).toBe('♥ Saved to favourites');
+    expect(screen.getByRole('button', { name: 'Saved to favourites', pressed: true })).toBe(button());
     expect(button().className).toBe('nav-btn content-action series-save saved');
 
     fireEvent.click(button());
@@ -195,7 +203,7 @@ describe('SeriesView save button', () => {
   it('saves without a cover when there is none, under the displayed title', () => {
     const p = props({ data: { ...batman, title: '', coverImage: '', genres: '' } });
     render(<SeriesView {...p} />);
-    fireEvent.click(screen.getByRole('button', { name: '♡ Save series' }));
+    fireEvent.click(screen.getByRole('button', { name: 'Save series' }));
     const entry = vi.mocked(p.onToggleSave).mock.calls[0]![0];
     expect(entry).toEqual({ title: 'Batman (from the card)', link: 'category/batman/', tags: [] });
     expect(entry).not.toHaveProperty('img');
@@ -204,8 +212,8 @@ describe('SeriesView save button', () => {
   it('recognises a series saved under another title by its slug alone', () => {
     const favs = [{ title: 'Old name', link: 'category/batman/', tags: [] }];
     const { rerender } = render(<SeriesView {...props({ favs })} />);
-    expect(screen.getByRole('button', { name: '♥ Saved to favourites' })).toBeTruthy();
+    expect(screen.getByRole('button', { name: 'Saved to favourites', pressed: true })).toBeTruthy();
     rerender(<SeriesView {...props({ favs: [{ ...favs[0]!, link: 'category/Batman/' }] })} />);
-    expect(screen.getByRole('button', { name: '♡ Save series' })).toBeTruthy();
+    expect(screen.getByRole('button', { name: 'Save series', pressed: false })).toBeTruthy();
   });
 });

@@ -72,7 +72,9 @@ export function SeriesView(props: SeriesViewProps) {
               aria-pressed={saved}
               onClick={toggleSave}
             >
-              {saved ? '♥ Saved to favourites' : '♡ Save series'}
+              {/* The heart is drawn, not said: read out it is "black heart suit". */}
+              <span aria-hidden="true">{saved ? '♥ ' : '♡ '}</span>
+              {saved ? 'Saved to favourites' : 'Save series'}
             </button>
           </div>
         </div>
