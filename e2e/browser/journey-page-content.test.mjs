@@ -3,7 +3,8 @@
 import assert from 'node:assert/strict';
 import { after, before, beforeEach, describe, it } from 'node:test';
 import { fetchesFromPage, scriptPolicyJourney } from '../shared/content-policy-journey.mjs';
-import { countingListener, strayImagesJourney, strayListeners } from '../shared/stray-images-journey.mjs';
+import { countingListener } from '../shared/counting-listener.mjs';
+import { strayImagesJourney, strayListeners } from '../shared/stray-images-journey.mjs';
 import { journeyEnvironment, newProfile, screenOf } from './journey-harness.mjs';
 
 describe('page content (chromium, browser mode)', () => {

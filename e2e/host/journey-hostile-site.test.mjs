@@ -4,32 +4,11 @@
 import assert from 'node:assert/strict';
 import { spawnSync } from 'node:child_process';
 import { existsSync, mkdirSync, readdirSync, writeFileSync } from 'node:fs';
-import { createServer } from 'node:net';
 import { join } from 'node:path';
 import { after, before, beforeEach, describe, it } from 'node:test';
 import { inApp } from './app.mjs';
+import { countingListener } from '../shared/counting-listener.mjs';
 import { fixtureSite } from '../shared/fixture-site.mjs';
-
-/** A listener that only counts connections; `null` port when the address cannot be bound here. */
-async function listener(host, port) {
-  const counted = { host, port, connections: 0, unavailable: null };
-  const server = createServer((socket) => {
-    counted.connections += 1;
-    socket.destroy();
-  });
-  try {
-    await new Promise((done, fail) => {
-      server.once('error', fail);
-      server.listen({ host, port, exclusive: true }, done);
-    });
-    counted.port = server.address().port;
-  } catch (error) {
-    counted.unavailable = error.code ?? String(error);
-    counted.port = null;
-  }
-  counted.close = () => new Promise((done) => (counted.port === null ? done() : server.close(() => done())));
-  return counted;
-}
 
 const raw = (head) => `raw=${Buffer.from(`${head}Content-Length: 0\r\nConnection: close\r\n\r\n`, 'latin1').toString('base64url')}`;
 const refused = (url) => ({ ok: false, error: `url not allowed on the configured scope: ${url}` });
@@ -41,7 +20,7 @@ describe('a hostile site (app window)', () => {
   before(async () => {
     site = await fixtureSite();
     const sitePort = Number(new URL(site.url).port);
-    listeners = [await listener('127.0.0.1', 0), await listener('127.0.0.2', sitePort), await listener('::1', sitePort)];
+    listeners = [await countingListener('127.0.0.1', 0), await countingListener('127.0.0.2', sitePort), await countingListener('::1', sitePort)];
   });
   after(async () => {
     for (const l of listeners ?? []) await l.close();

@@ -2,29 +2,9 @@
 // its names, plain http. Listeners count every connection; none may come, while the catalogue's own
 // images (one of them named over plain http) load over https. Both tiers walk the same journey.
 import assert from 'node:assert/strict';
-import { createServer } from 'node:net';
 import { strayImagesSlug } from '../site/stray-images.mjs';
+import { countingListener } from './counting-listener.mjs';
 
-/** A listener that only counts connections; `port` null when the address cannot be bound here. */
-export async function countingListener(host, port = 0) {
-  const counted = { host, port, connections: 0, unavailable: null };
-  const server = createServer((socket) => {
-    counted.connections += 1;
-    socket.destroy();
-  });
-  try {
-    await new Promise((done, fail) => {
-      server.once('error', fail);
-      server.listen({ host, port, exclusive: true }, done);
-    });
-    counted.port = server.address().port;
-  } catch (error) {
-    counted.unavailable = error.code ?? String(error);
-    counted.port = null;
-  }
-  counted.close = () => new Promise((done) => (counted.port === null ? done() : server.close(() => done())));
-  return counted;
-}
 
 /**
  * Listeners on another port of 127.0.0.1, on 127.0.0.2 and on [::1] at the site's port (each left

@@ -5,6 +5,9 @@
 #include <sstream>
 
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include "http/base64.hpp"
 
@@ -253,6 +256,21 @@ Result<std::string> Client::text(const std::string &url, json headers) {
 HttpConfig site_config(const FixtureSite &site) {
   return HttpConfig{site.url, "inkvoyage://app", fresh_directory() / "cache" / ".cookies",
                     site.ca_file};
+}
+
+int unused_port() {
+  int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t length = sizeof address;
+  const bool bound = fd >= 0 && ::bind(fd, reinterpret_cast<sockaddr *>(&address), length) == 0 &&
+                     ::getsockname(fd, reinterpret_cast<sockaddr *>(&address), &length) == 0;
+  if (fd >= 0) {
+    ::close(fd);
+  }
+  EXPECT_TRUE(bound) << "no free loopback port";
+  return ntohs(address.sin_port);
 }
 
 } // namespace inkvoyage::http::testing

@@ -41,6 +41,8 @@ std::string base64_decode(const std::string &text);
 // The query knob that makes the site answer with exactly `bytes` and close the connection.
 std::string raw_answer(const std::string &bytes);
 std::filesystem::path fresh_directory();
+// A loopback port nothing listens on (bound for a moment to find one, then let go).
+int unused_port();
 std::string read_file(const std::filesystem::path &path);
 
 struct QueueState {

@@ -32,21 +32,6 @@ json echo(Client &client, const std::string &url, json headers = Client::browser
   return text.ok() ? json::parse(*text) : json::object();
 }
 
-int unused_port() {
-  int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t length = sizeof address;
-  const bool bound = fd >= 0 && ::bind(fd, reinterpret_cast<sockaddr *>(&address), length) == 0 &&
-                     ::getsockname(fd, reinterpret_cast<sockaddr *>(&address), &length) == 0;
-  if (fd >= 0) {
-    ::close(fd);
-  }
-  EXPECT_TRUE(bound) << "no free loopback port";
-  return ntohs(address.sin_port);
-}
-
 // openssl's test server answering every request with the file named in its path, as is: a
 // way to send a response that breaks off in the middle of its body.
 class RawTlsServer {

@@ -4,9 +4,6 @@
 // a sending error.
 
 #include <cstdlib>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -51,21 +48,6 @@ private:
                                           "all_proxy",   "ALL_PROXY",   "no_proxy",   "NO_PROXY"};
   std::vector<std::pair<std::string, std::optional<std::string>>> saved_;
 };
-
-int closed_port() {
-  int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t length = sizeof address;
-  const bool bound = fd >= 0 && ::bind(fd, reinterpret_cast<sockaddr *>(&address), length) == 0 &&
-                     ::getsockname(fd, reinterpret_cast<sockaddr *>(&address), &length) == 0;
-  if (fd >= 0) {
-    ::close(fd);
-  }
-  EXPECT_TRUE(bound) << "no free loopback port";
-  return ntohs(address.sin_port);
-}
 
 class SystemProxy : public ::testing::Test {
 protected:
@@ -139,7 +121,7 @@ TEST_F(SystemProxy, AProxyThatRefusesOrCannotBeReachedIsASendingError) {
   };
   const std::vector<Case> cases{
       {"refuses the tunnel", refusing.url()},
-      {"nothing listens", "http://127.0.0.1:" + std::to_string(closed_port())},
+      {"nothing listens", "http://127.0.0.1:" + std::to_string(unused_port())},
       {"its name does not resolve", "http://nonexistent.invalid:3128"},
   };
   for (const auto &c : cases) {

@@ -1,10 +1,5 @@
 // The network faults a user meets, through the facility with a short stall window: each ends in
 // its message within the window plus a few seconds, and a slow page that keeps moving completes.
-
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
 #include <gtest/gtest.h>
 
 #include "facility_harness.hpp"
@@ -30,21 +25,6 @@ std::string replace_url(std::string text, const std::string &url) {
     text.replace(at, mark.size(), url);
   }
   return text;
-}
-
-int closed_port() {
-  int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t length = sizeof address;
-  const bool bound = fd >= 0 && ::bind(fd, reinterpret_cast<sockaddr *>(&address), length) == 0 &&
-                     ::getsockname(fd, reinterpret_cast<sockaddr *>(&address), &length) == 0;
-  if (fd >= 0) {
-    ::close(fd); // nothing listens there once it is closed
-  }
-  EXPECT_TRUE(bound) << "no free loopback port";
-  return ntohs(address.sin_port);
 }
 
 enum class Stage { send, body };
@@ -89,7 +69,7 @@ protected:
 };
 
 TEST_F(Faults, EachEndsWithItsMessageWithinTheStallWindow) {
-  const std::string refused = "https://127.0.0.1:" + std::to_string(closed_port()) + "/";
+  const std::string refused = "https://127.0.0.1:" + std::to_string(unused_port()) + "/";
   const std::vector<Fault> faults{
       {"no answer", "", "?hang=1", Stage::send, "error waiting for a response for url ({URL})",
        true},
