@@ -1,5 +1,6 @@
 // The network faults a user meets, through the facility with a short stall window: each ends in
 // its message within the window plus a few seconds, and a slow page that keeps moving completes.
+
 #include <gtest/gtest.h>
 
 #include "facility_harness.hpp"
