@@ -43,9 +43,9 @@ async function buttonsUnder(page, selector) {
 async function settledButtons(page, selector, count) {
   let buttons = [];
   // On a timeout the caller's comparison says more than the wait would.
-  await until(async () => (buttons = await buttonsUnder(page, selector)).length === count, `${count} buttons in ${selector}`).catch(
-    () => {},
-  );
+  // A view still loading has no such element yet: that is "not yet", not a failure.
+  const reading = () => buttonsUnder(page, selector).catch(() => []);
+  await until(async () => (buttons = await reading()).length === count, `${count} buttons in ${selector}`).catch(() => {});
   return buttons;
 }
 
