@@ -165,7 +165,7 @@ describe('reader image loading (chromium)', () => {
     }
   });
 
-  it('keeps the block of a page whose image fails, with its alternative text', async () => {
+  it('shows a page whose image fails as the broken image\'s own block, with its alternative text', async () => {
     const page = await openIssue('pages=3&missing=2');
     try {
       await pageLoaded(page, 1);
@@ -182,7 +182,9 @@ describe('reader image loading (chromium)', () => {
       assert.equal(boxes[1].loaded, false);
       assert.equal(boxes[1].shown, 'img');
       assert.equal(boxes[1].alt, 'Page 2');
-      assert.ok(boxes[1].height > boxes[1].width, `failed page keeps a page-shaped block: ${JSON.stringify(boxes[1])}`);
+      // The broken image's own block with its alternative text: never a page-sized blank, which
+      // in an issue of mixed shapes took another page's proportions.
+      assert.ok(boxes[1].height > 0 && boxes[1].height < 200, `failed page shows as its own block: ${JSON.stringify(boxes[1])}`);
       assert.equal(boxes[0].shown, 'canvas');
       assert.ok(Math.abs(boxes[0].height - boxes[0].width * 1.5) < 2, 'a loaded page follows its image');
     } finally {
