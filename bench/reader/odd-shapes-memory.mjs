@@ -3,7 +3,6 @@
 // display scale of GDK_SCALE (1 unless set). On a test build, under X:
 //   INKVOYAGE_BUILD_DIR=$PWD/build/test GDK_SCALE=2 xvfb-run -a -s "-screen 0 1600x1000x24" \
 //     node bench/reader/odd-shapes-memory.mjs
-import { readFileSync, readlinkSync } from 'node:fs';
 import { launchApp } from '../../e2e/host/app.mjs';
 import { fixtureSite } from '../../e2e/shared/fixture-site.mjs';
 import { oddPagePng } from '../../e2e/site/odd-shapes.mjs';
@@ -11,17 +10,7 @@ import { oddPagePng } from '../../e2e/site/odd-shapes.mjs';
 for (let n = 1; n <= 8; n++) oddPagePng(n);
 const site = await fixtureSite();
 await site.start();
-const rssOf = (app) => {
-  let total = 0;
-  for (const pid of app.processes()) {
-    try {
-      if (!readlinkSync(`/proc/${pid}/exe`).includes('WebKitWebProcess')) continue;
-      const m = /VmRSS:\s+(\d+)/.exec(readFileSync(`/proc/${pid}/status`, 'utf8'));
-      total += Number(m[1]);
-    } catch {}
-  }
-  return Math.round(total / 1024);
-};
+const rssOf = (app) => Math.round(app.webProcessRss());
 const scale = process.env.GDK_SCALE ?? '1';
 for (const [query, card, row] of [['odd shapes', 'Odd Shapes', 'Odd Shapes 001'], ['night orchard', 'Night Orchard (2002)', 'Night Orchard 003 (2002)']]) {
   const app = await launchApp({ env: { GDK_SCALE: scale } });

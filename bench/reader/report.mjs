@@ -57,7 +57,8 @@ export function printReport(results) {
     const runs = results.sizes[size];
     if (!runs) continue;
     const ratioHeads = others.map((o) => ` ${first} / ${o} |`).join('');
-    console.log(`\n${size} pages\n\n| figure | ${programs.join(' | ')} |${ratioHeads}`);
+    const heading = results.meta.labels?.[size] ?? `${size} pages`;
+    console.log(`\n${heading}\n\n| figure | ${programs.join(' | ')} |${ratioHeads}`);
     console.log(`|---|${programs.map(() => '---|').join('')}${others.map(() => '---|').join('')}`);
     for (const [label, pick] of Object.entries(FIGURES)) {
       const cells = programs.map((name) => fmt(median((runs[name] ?? []).map(pick))));

@@ -6,7 +6,7 @@
 //
 //   xvfb-run -a -s "-screen 0 1600x1000x24" node bench/reader/run.mjs --build build/bench
 //
-// Options: --sizes 20,100,200  --passes 3  --session 30 (0 skips it)  --programs app,chromium
+// Options: --sizes 20,100,200,odd  --passes 3  --session 30 (0 skips it)  --programs app,chromium
 //          --session-programs app (who reads the session; default: every program)
 //          --step 200 --every 50 (px per step, ms between steps)  --idle 10000  --json FILE
 //          --policy never|on-demand|always (the app's hardware acceleration policy; default: its own)
@@ -53,7 +53,7 @@ if (values['memory-limit']) {
   process.env.INKVOYAGE_WEB_MEMORY_LIMIT = values['memory-limit'];
 }
 process.env.INKVOYAGE_BUILD_DIR = build;
-const sizes = values.sizes.split(',').map(Number);
+const sizes = values.sizes.split(',');
 const passes = Number(values.passes);
 const sessionLength = Number(values.session);
 const programs = values.programs.split(',');
@@ -62,8 +62,15 @@ if (baselineBuild && !programs.includes('baseline')) programs.splice(1, 0, 'base
 const stepPx = Number(values.step);
 const everyMs = Number(values.every);
 const idleMs = Number(values.idle);
-const SIZE_ISSUE = { 20: 'Bench Scans 001', 100: 'Bench Scans 002', 200: 'Bench Scans 003' };
-for (const size of sizes) if (!SIZE_ISSUE[size]) throw new Error(`no bench issue of ${size} pages (20, 100 or 200)`);
+// The issues read, by the name --sizes gives them: the scans, and the odd-shapes issue (a strip,
+// a spread, a spacer, a very large scan, sizes changing, a page that fails) beside them.
+const ISSUES = {
+  20: { series: 'Bench Scans', issue: 'Bench Scans 001', label: '20 pages' },
+  100: { series: 'Bench Scans', issue: 'Bench Scans 002', label: '100 pages' },
+  200: { series: 'Bench Scans', issue: 'Bench Scans 003', label: '200 pages' },
+  odd: { series: 'Odd Shapes', issue: 'Odd Shapes 001', label: 'odd shapes, 8 pages' },
+};
+for (const size of sizes) if (!ISSUES[size]) throw new Error(`no bench issue ${size} (20, 100, 200 or odd)`);
 
 const sleep = (ms) => new Promise((done) => setTimeout(done, ms));
 const log = (text) => process.stderr.write(`${text}\n`);
@@ -112,15 +119,16 @@ async function scroll(program, andBack) {
 async function readOnce(name, size, site, interfaceOrigin) {
   const program = await startProgram(name, { interfaceOrigin, baselineBuild });
   try {
-    await openSeries(program.screen, 'Bench Scans');
+    const { series, issue } = ISSUES[size];
+    await openSeries(program.screen, series);
     // The issue page's fetch alone, as the interface makes it, to set against the opening.
-    const slug = SIZE_ISSUE[size].toLowerCase().replaceAll(' ', '-');
+    const slug = issue.toLowerCase().replaceAll(' ', '-');
     const fetched = await program.screen.session?.executeAsync(TIME_FETCH, `${site.url}${slug}/`) ??
       (await program.screen.page.evaluate(
         ([body, url]) => new Promise((done) => new Function(body).call(null, url, done)),
         [TIME_FETCH, `${site.url}${slug}/`],
       ));
-    const open = { ...(await openIssue(program.screen, SIZE_ISSUE[size])), fetch: fetched.ms };
+    const open = { ...(await openIssue(program.screen, issue)), fetch: fetched.ms };
     await sleep(2000);
     const afterOpen = memoryOf(program.roots());
     if (values['open-only']) return { open, afterOpen };
@@ -159,7 +167,7 @@ async function session(name, count, interfaceOrigin) {
 const site = await fixtureSite({ bench: true });
 const dist = await serveDist(join(build, 'dist'));
 const results = {
-  meta: { programs, sizes, passes, stepPx, everyMs, policy: values.policy ?? null, memoryLimit: values['memory-limit'] ?? null, date: new Date().toISOString() },
+  meta: { programs, sizes, labels: Object.fromEntries(sizes.map((s) => [s, ISSUES[s].label])), passes, stepPx, everyMs, policy: values.policy ?? null, memoryLimit: values['memory-limit'] ?? null, date: new Date().toISOString() },
   sizes: {},
   session: {},
 };
@@ -173,7 +181,7 @@ try {
         ((results.sizes[size] ??= {})[name] ??= []).push(r);
         const trace = ['content', 'committed', 'reader', 'requested', 'response', 'loaded', 'painted', 'first', 'three']
           .map((step) => `${step} ${r.open[step]?.toFixed(0) ?? '–'}`).join(', ');
-        log(`pass ${pass + 1} ${size} pages ${name}: ${trace} ms; longest frame ` +
+        log(`pass ${pass + 1} ${ISSUES[size].label} ${name}: ${trace} ms; longest frame ` +
           `${r.open.longestFrame.toFixed(0)} ms, ${r.open.framesOver50} over 50 ` +
           `(at, ms: ${r.open.longFrames.map(([at, gap]) => `${at}+${gap}`).join(' ')}); marks ` +
           r.open.marks.map(([name, at]) => `${name} ${at}`).join(', ') + (r.run ? `; end ${r.atEnd.rss.toFixed(0)} MiB, ` +

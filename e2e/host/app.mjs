@@ -104,6 +104,23 @@ export async function launchApp({ seed, env: extraEnv = {}, startTimeoutMs = 150
     folders,
     /** The running app's processes: its own and the web view's helpers (web, network). */
     processes: () => descendants(driver.pid),
+    /** The resident memory of the app's web processes, MiB. */
+    webProcessRss() {
+      let kib = 0;
+      for (const pid of app.processes()) {
+        try {
+          if (!readlinkSync(`/proc/${pid}/exe`).endsWith('/WebKitWebProcess')) continue;
+          kib += Number(/^VmRSS:\s+(\d+)/m.exec(readFileSync(`/proc/${pid}/status`, 'utf8'))?.[1] ?? 0);
+        } catch {
+          // ended meanwhile
+        }
+      }
+      return kib / 1024;
+    },
+    /** Sets the window's outer size, as a person dragging its corner would. */
+    resize(width, height) {
+      return session.call('POST', '/window/rect', { width, height });
+    },
     get session() {
       return session;
     },

@@ -12,7 +12,6 @@ export function benchImageFor(imagesDir: string, path: string): Buffer | undefin
 export function benchPage(
   base: string,
   path: string,
-  q: URLSearchParams,
   imagesDir: string,
 ): { type: string; body: string | Buffer; headers?: Record<string, string> } | undefined;
 export function ensureBenchImages(imagesDir: string): Promise<void>;

@@ -6,9 +6,9 @@
 import { execFile } from 'node:child_process';
 import { existsSync, mkdirSync, readFileSync, renameSync, statSync } from 'node:fs';
 import { join } from 'node:path';
-import { catalogue, issueNumber } from './catalogue.mjs';
+import { issueNumber } from './catalogue.mjs';
 import { cover } from './images.mjs';
-import { issuePage, searchPage, seriesPage } from './markup.mjs';
+import { issuePage, seriesPage } from './markup.mjs';
 
 export const BENCH_IMAGE_COUNT = 16;
 export const BENCH_IMAGE_WIDTH = 1988;
@@ -75,14 +75,11 @@ export function benchImageFor(imagesDir, path) {
 const HTML = 'text/html; charset=UTF-8';
 
 /**
- * The bench's answer for a path, or undefined to let the site answer as usual: search results
- * that also hold the bench series, their series and issue pages, covers and scans. Scans may be
+ * The bench's answer for a path, or undefined to let the site answer as usual: the bench series'
+ * series and issue pages, covers and scans (the site's search lists the series). Scans may be
  * cached for a day, as image hosts allow.
  */
-export function benchPage(base, path, q, imagesDir) {
-  if (path === '/' && q.has('story')) {
-    return { type: HTML, body: searchPage(base, q.get('story') ?? '', [...catalogue, ...benchCatalogue]) };
-  }
+export function benchPage(base, path, imagesDir) {
   let m = /^\/category\/([^/]+)\/$/.exec(path);
   if (m && findBenchSeries(m[1])) return { type: HTML, body: seriesPage(base, m[1], findBenchSeries(m[1])) };
   m = /^\/images\/cover\/([a-z0-9-]+)\.svg$/.exec(path);

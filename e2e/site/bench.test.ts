@@ -95,6 +95,8 @@ describe('the bench part of the site', () => {
       expect((await text(`${bench.url}${path}`)).split(bench.url).join('/')).toBe(
         (await text(`${plain.url}${path}`)).split(plain.url).join('/'),
       );
-    for (const path of ['', '?story=orchard', 'category/forty-winks/', 'forty-winks-001/']) await same(path);
+    for (const path of ['', '?story=orchard', '?story=odd%20shapes', 'category/forty-winks/', 'forty-winks-001/']) {
+      await same(path);
+    }
   });
 });

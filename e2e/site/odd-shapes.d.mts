@@ -17,12 +17,9 @@ export function oddPageNumber(path: string): number | undefined;
 export function oddShapesPage(
   base: string,
   path: string,
-  q: URLSearchParams,
   site: {
     issuePage: typeof import('./markup.mjs').issuePage;
-    searchPage: typeof import('./markup.mjs').searchPage;
     seriesPage: typeof import('./markup.mjs').seriesPage;
     cover: typeof import('./images.mjs').cover;
-    catalogue: readonly GeneratedSeries[];
   },
 ): { type: string; body: string | Buffer } | undefined;

@@ -101,13 +101,11 @@ const HTML = 'text/html; charset=UTF-8';
 
 /**
  * The site's answer for the odd-shapes series, its issue, cover and pages, or undefined to let
- * the site answer as usual. The series is reached the real way, through search; the front page
- * does not list it. Markup and search come from `markup` so the pages are the real site's.
+ * the site answer as usual. The series is reached the real way, through search (the site's search
+ * lists it); the front page does not list it. Markup comes from `markup` so the pages are the
+ * real site's.
  */
-export function oddShapesPage(base, path, q, { issuePage, searchPage, seriesPage, cover, catalogue }) {
-  if (path === '/' && q.has('story')) {
-    return { type: HTML, body: searchPage(base, q.get('story') ?? '', [...catalogue, ODD_SERIES]) };
-  }
+export function oddShapesPage(base, path, { issuePage, seriesPage, cover }) {
   if (path === `/category/${ODD_SERIES.slug}/`) return { type: HTML, body: seriesPage(base, ODD_SERIES.slug, ODD_SERIES) };
   if (path === `/images/cover/${ODD_SERIES.slug}.svg`) return { type: 'image/svg+xml', body: cover(ODD_SERIES) };
   const issue = ODD_SERIES.issues[0];

@@ -11,8 +11,8 @@ import { ensureCertificates } from './certs.mjs';
 import { frontPage, issuePage, notFoundPage, searchPage, seriesPage } from './markup.mjs';
 import { cover, imageFor } from './images.mjs';
 import { catalogue } from './catalogue.mjs';
-import { oddShapesPage } from './odd-shapes.mjs';
-import { benchPage, ensureBenchImages } from './bench.mjs';
+import { ODD_SERIES, oddShapesPage } from './odd-shapes.mjs';
+import { benchCatalogue, benchPage, ensureBenchImages } from './bench.mjs';
 import { STRAY_IMAGES_PATH, strayImagesPage } from './stray-images.mjs';
 import { DEFAULT_PORT } from './port.mjs';
 
@@ -99,6 +99,9 @@ export async function startFixtureSite(options = {}) {
   if (!existsSync(logFile)) writeFileSync(logFile, '');
   const benchImages = join(stateDir, 'bench-images');
   if (options.bench) await ensureBenchImages(benchImages);
+  // What the site's search looks among: the catalogue, the odd-shapes series, and with the bench
+  // option the bench series.
+  const searchable = [...catalogue, ODD_SERIES, ...(options.bench ? benchCatalogue : [])];
 
   let base = '';
   const captured = new Map();
@@ -123,12 +126,12 @@ export async function startFixtureSite(options = {}) {
 
   /** The page or image for a path, or undefined. */
   function route(path, q) {
-    const bench = options.bench ? benchPage(base, path, q, benchImages) : undefined;
+    if (path === '/' && q.has('story')) return { type: HTML, body: searchPage(base, q.get('story') ?? '', searchable) };
+    const bench = options.bench ? benchPage(base, path, benchImages) : undefined;
     if (bench) return bench;
-    const odd = oddShapesPage(base, path, q, { issuePage, searchPage, seriesPage, cover, catalogue });
+    const odd = oddShapesPage(base, path, { issuePage, seriesPage, cover });
     if (odd) return odd;
     if (path === '/') {
-      if (q.has('story')) return { type: HTML, body: searchPage(base, q.get('story') ?? '') };
       return { type: HTML, body: front === 'captured' ? capturedPage(CAPTURED_FRONT) : frontPage(base) };
     }
     if (CAPTURED[path]) return { type: HTML, body: capturedPage(CAPTURED[path]) };
