@@ -7,6 +7,7 @@ import { after, before, describe, it } from 'node:test';
 import { join } from 'node:path';
 import { buildHarness, launchChromium, removeHarness, serveHarness } from './view-harness.mjs';
 import { ODD_PAGES, oddColourAt, oddPagePng } from '../site/odd-shapes.mjs';
+import { assertStillReading, READING_POSITION } from '../shared/reading-position.mjs';
 
 const maxPieceHeight = 8192;
 
@@ -126,8 +127,21 @@ describe('reader on odd page shapes (chromium)', () => {
         assert.equal(failed.shows, 'image');
         assert.ok(failed.height < 200, `a failed page reserves no other page's height: ${failed.height} px`);
 
-        // Narrower: the painted pages near the view are painted again to fit, still right.
-        await page.setViewportSize({ width: 900, height: 800 });
+        // Narrower while reading page 6 (below the strip and the large scan): the same page stays
+        // in the middle; the painted pages near the view are painted again to fit, still right.
+        const reading = () => page.evaluate(`(() => {${READING_POSITION}})()`);
+        await scrollToPage(page, 6, 100);
+        const before = await reading();
+        assert.equal(before.page, 6);
+        await page.setViewportSize({ width: 700, height: 800 });
+        await page.waitForFunction((width) => document.querySelectorAll('.reader-page-inner')[5].getBoundingClientRect().width < width - 20, before.width);
+        await page.waitForFunction(() => {
+          const frame = document.querySelectorAll('.reader-page-inner')[5];
+          return frame.hasAttribute('data-painted') && frame.querySelector('canvas').width === Math.min(1000, Math.round(frame.getBoundingClientRect().width * devicePixelRatio));
+        }, undefined, { timeout: 60000 });
+        await page.evaluate(() => new Promise((done) => requestAnimationFrame(() => requestAnimationFrame(done))));
+        assertStillReading(assert, before, await reading());
+        await checkPage(page, 6);
         await scrollToPage(page, 1);
         await page.waitForFunction(() => {
           const frame = document.querySelectorAll('.reader-page-inner')[0];
