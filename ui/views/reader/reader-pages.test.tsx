@@ -333,6 +333,36 @@ describe('ReaderView page painting', () => {
     expect(shows(container)[0]).toBe('canvas');
   });
 
+  it('paints a page again for the new pixel ratio when the window moves to another screen', async () => {
+    // The media query of the ratio the page was drawn at stops matching once the ratio changes.
+    const queries: { media: string; listeners: Set<() => void> }[] = [];
+    vi.stubGlobal('matchMedia', (media: string) => {
+      const query = { media, listeners: new Set<() => void>() };
+      queries.push(query);
+      return {
+        media,
+        addEventListener: (_: string, listener: () => void) => query.listeners.add(listener),
+        removeEventListener: (_: string, listener: () => void) => query.listeners.delete(listener),
+      };
+    });
+    const { container } = render(<ReaderView {...props()} />);
+    arrived(container, 1);
+    await settle();
+    expect(queries.map((q) => q.media)).toContain('(resolution: 2dppx)');
+
+    vi.stubGlobal('devicePixelRatio', 1);
+    act(() => {
+      for (const query of queries.filter((q) => q.media === '(resolution: 2dppx)')) for (const heard of [...query.listeners]) heard();
+    });
+    expect(requested(container)).toEqual([1, 2, 3]);
+    arrived(container, 1);
+    await settle();
+    expect(paints.get(canvases(container)[0]!)?.map((p) => p.width)).toEqual([1760, 880]);
+    // The ratio now watched is the new one.
+    expect(queries.at(-1)?.media).toBe('(resolution: 1dppx)');
+    expect(queries.at(-1)?.listeners.size).toBe(1);
+  });
+
   it('paints a strip taller than a canvas may be in pieces, the first one naming the page, and lets them all go', async () => {
     const { container } = render(<ReaderView {...props({ images: pages(3) })} />);
     arrived(container, 1, 900, 30000);
