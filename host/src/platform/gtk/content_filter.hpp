@@ -1,6 +1,6 @@
 #pragma once
-// Compiles a content rule list into a filter of the web view's content manager. Loading waits for
-// it: a page that loaded first could reach what the rules refuse.
+// Puts a content rule list in force as a filter of the web view's content manager, compiled once
+// and stored. Loading waits for it: a page that loaded first could reach what the rules refuse.
 
 #include <filesystem>
 #include <functional>
@@ -14,9 +14,10 @@
 namespace inkvoyage::platform::gtk {
 
 /**
- * Compiles `rules` (kept in `store_directory`, or a temporary folder when it is empty), adds the
- * filter to `content`, then calls `done` on the main thread; with empty rules `done` runs at once.
- * A list that does not compile fails: nothing is added.
+ * Loads `rules` as compiled before into `store_directory` (a temporary folder when it is empty),
+ * or compiles and stores them there, adds the filter to `content`, then calls `done` on the main
+ * thread; with empty rules `done` runs at once. A list that does not compile fails: nothing is
+ * added.
  */
 void apply_content_rules(WebKitUserContentManager *content, const std::string &rules,
                          const std::filesystem::path &store_directory,
