@@ -4,6 +4,7 @@ import assert from 'node:assert/strict';
 import { beforeEach, describe, it } from 'node:test';
 import { catalogue } from '../site/catalogue.mjs';
 import { pageFetches, pageRequests, until } from '../shared/fixture-site.mjs';
+import { FIRST_PAGES_SHOWN } from '../shared/reading-position.mjs';
 import { localStorageOf, newProfile, textsOf, journeyEnvironment } from './journey-harness.mjs';
 
 const RED = 'rgb(224, 48, 48)';
@@ -83,12 +84,7 @@ describe('the typical road (chromium, browser mode)', () => {
       assert.equal(await page.locator('.reader-title').textContent(), issue.title);
       assert.equal(await page.locator('.reader-sub').textContent(), `${issue.pages} pages · vertical scroll`);
       assert.equal(await page.locator('.reader-page').count(), issue.pages);
-      await page.waitForFunction(() =>
-        [...document.querySelectorAll('.reader-page-inner')].slice(0, 3).every((frame) => {
-          const img = frame.querySelector('img');
-          return frame.hasAttribute('data-painted') || (img.complete && img.naturalWidth > 0);
-        }),
-      );
+      await page.waitForFunction(`(() => {${FIRST_PAGES_SHOWN}})()`);
       await until(() => env.site.waiting === 1, 'the cover lookup of the record');
       await page.waitForTimeout(500);
       assert.deepEqual(pageRequests(env.site.paths(), issue.slug).sort((a, b) => a - b), [1, 2, 3]);

@@ -1,26 +1,21 @@
 // The reader in a real browser: which page images it asks for, and when.
 import assert from 'node:assert/strict';
 import { after, before, describe, it } from 'node:test';
-import { join } from 'node:path';
-import { buildHarness, launchChromium, removeHarness, serveHarness } from './view-harness.mjs';
+import { launchChromium, serveReaderHarness } from './view-harness.mjs';
 
 const settle = (page, ms) => page.waitForTimeout(ms);
 
 describe('reader image loading (chromium)', () => {
-  let dist;
   let server;
   let browser;
 
   before(async () => {
-    // Served over https as the catalogue site, so the reader takes its page images from loopback.
-    server = await serveHarness(() => dist, { secure: true });
-    dist = await buildHarness(join(import.meta.dirname, 'reader-harness'), { catalogueUrl: `${server.origin}/` });
+    server = await serveReaderHarness();
     browser = await launchChromium();
   });
   after(async () => {
     await browser?.close();
     await server?.close();
-    if (dist) removeHarness(dist);
   });
 
   async function openIssue(query, viewport = { width: 1280, height: 800 }) {

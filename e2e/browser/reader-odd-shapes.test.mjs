@@ -4,15 +4,13 @@
 // the reader.
 import assert from 'node:assert/strict';
 import { after, before, describe, it } from 'node:test';
-import { join } from 'node:path';
-import { buildHarness, launchChromium, removeHarness, serveHarness } from './view-harness.mjs';
+import { launchChromium, serveReaderHarness } from './view-harness.mjs';
 import { ODD_PAGES, oddColourAt, oddPagePng } from '../site/odd-shapes.mjs';
 import { assertStillReading, READING_POSITION } from '../shared/reading-position.mjs';
 
 const maxPieceHeight = 8192;
 
 describe('reader on odd page shapes (chromium)', () => {
-  let dist;
   let server;
   let browser;
 
@@ -21,14 +19,12 @@ describe('reader on odd page shapes (chromium)', () => {
     for (let n = 1; n <= ODD_PAGES.length; n++) oddPagePng(n);
     // The harness stands in for the catalogue site: page images from anywhere else on the
     // machine would be refused.
-    server = await serveHarness(() => dist, { secure: true });
-    dist = await buildHarness(join(import.meta.dirname, 'reader-harness'), { catalogueUrl: `${server.origin}/` });
+    server = await serveReaderHarness();
     browser = await launchChromium();
   });
   after(async () => {
     await browser?.close();
     await server?.close();
-    if (dist) removeHarness(dist);
   });
 
   const open = async (deviceScaleFactor, viewport = { width: 1280, height: 800 }) => {

@@ -99,6 +99,29 @@ export async function serveHarness(root, { secure = false } = {}) {
   };
 }
 
+/**
+ * The reader harness (`reader-harness/`) built and served over https as the catalogue site, so the
+ * reader takes its page images from loopback as it takes the catalogue's own. `close()` also
+ * removes the build.
+ */
+export async function serveReaderHarness() {
+  let dist;
+  const server = await serveHarness(() => dist, { secure: true });
+  try {
+    dist = await buildHarness(join(import.meta.dirname, 'reader-harness'), { catalogueUrl: `${server.origin}/` });
+  } catch (failure) {
+    await server.close();
+    throw failure;
+  }
+  return {
+    ...server,
+    async close() {
+      await server.close();
+      removeHarness(dist);
+    },
+  };
+}
+
 const chromiumPath = () => process.env.INKVOYAGE_CHROMIUM ?? '/usr/bin/chromium';
 const quiet = ['--no-sandbox', '--disable-background-networking', '--disable-component-update', '--disable-sync', '--no-first-run'];
 

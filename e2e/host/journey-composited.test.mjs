@@ -7,6 +7,7 @@ import { after, before, describe, it } from 'node:test';
 import { catalogue } from '../site/catalogue.mjs';
 import { inApp } from './app.mjs';
 import { fixtureSite } from '../shared/fixture-site.mjs';
+import { FIRST_PAGES_SHOWN } from '../shared/reading-position.mjs';
 
 const SLOW = 120000;
 
@@ -64,14 +65,7 @@ describe('composited drawing (app window)', () => {
         await app.element('.reader-page', null, SLOW);
         assert.equal(await app.text('.reader-title'), issue.title);
         assert.equal(await app.count('.reader-page'), issue.pages);
-        await app.waitFor(
-          `return [...document.querySelectorAll('.reader-page-inner')].slice(0, 3).every((frame) => {
-             const img = frame.querySelector('img');
-             return frame.hasAttribute('data-painted') || (img.complete && img.naturalWidth > 0);
-           })`,
-          'pages 1 to 3 painted',
-          SLOW,
-        );
+        await app.waitFor(FIRST_PAGES_SHOWN, 'pages 1 to 3 painted', SLOW);
         await app.click('.reader-back');
         await app.element('.series-title', null, SLOW);
         assert.equal(await app.count('.issue-card'), series.issues.length);

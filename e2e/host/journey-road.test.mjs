@@ -5,6 +5,7 @@ import { after, before, beforeEach, describe, it } from 'node:test';
 import { catalogue } from '../site/catalogue.mjs';
 import { launchApp } from './app.mjs';
 import { fixtureSite, pageFetches, pageRequests, until } from '../shared/fixture-site.mjs';
+import { FIRST_PAGES_SHOWN } from '../shared/reading-position.mjs';
 
 const RED = 'rgb(224, 48, 48)';
 const SOFT_DARK_BG = 'rgb(17, 17, 19)';
@@ -99,13 +100,7 @@ describe('the typical road (app window)', () => {
       assert.equal(await app.text('.reader-title'), issue.title);
       assert.equal(await app.text('.reader-sub'), `${issue.pages} pages · vertical scroll`);
       assert.equal(await app.count('.reader-page'), issue.pages);
-      await app.waitFor(
-        `return [...document.querySelectorAll('.reader-page-inner')].slice(0, 3).every((frame) => {
-           const img = frame.querySelector('img');
-           return frame.hasAttribute('data-painted') || (img.complete && img.naturalWidth > 0);
-         })`,
-        'pages 1 to 3',
-      );
+      await app.waitFor(FIRST_PAGES_SHOWN, 'pages 1 to 3');
       await until(() => site.waiting === 1, 'the cover lookup of the record');
       await sleep(500);
       assert.deepEqual(pageRequests(site.paths(), issue.slug).sort((a, b) => a - b), [1, 2, 3]);

@@ -1,6 +1,15 @@
-// Where the reader is reading, for journeys in either tier: a page script (a function body) that
-// answers which page lies at the middle of the reader's scroll area (from 1), how far down it
-// (0 to 1) and its width, or null between pages.
+// What the reader shows, for journeys in either tier, as page scripts (function bodies).
+
+/** Whether pages 1 to 3 are on screen: painted into their canvases, or shown as their loaded images. */
+export const FIRST_PAGES_SHOWN = `return [...document.querySelectorAll('.reader-page-inner')].slice(0, 3).every((frame) => {
+    const img = frame.querySelector('img');
+    return frame.hasAttribute('data-painted') || (img.complete && img.naturalWidth > 0);
+  });`;
+
+/**
+ * Which page lies at the middle of the reader's scroll area (from 1), how far down it (0 to 1)
+ * and its width, or null between pages.
+ */
 export const READING_POSITION = `const area = document.querySelector('.reader-scroll').getBoundingClientRect();
   const middle = (area.top + area.bottom) / 2;
   const frames = [...document.querySelectorAll('.reader-page-inner')];
