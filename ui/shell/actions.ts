@@ -39,10 +39,11 @@ function setFavourites(store: ShellStore, services: ShellServices, list: Favouri
 export interface ShellActions {
   selectTab(tab: TabId): void;
   toggleSave(entry: FavouriteEntry): void;
-  openTarget(slug: string, title: string, options?: OpenTargetOptions): void;
+  /** Ends once the view is shown, or the open is dropped or found nothing to show. */
+  openTarget(slug: string, title: string, options?: OpenTargetOptions): Promise<void>;
   closeDetail(): void;
   backFromReader(): void;
-  openContinueEntry(entry: ContinueEntry): void;
+  openContinueEntry(entry: ContinueEntry): Promise<void>;
   runSearch(): void;
   recordRead(): void;
   startWindowDrag(button: number): void;
@@ -58,8 +59,11 @@ export interface ShellActions {
 
 // Actions run in the background; a failure they did not handle themselves must not surface as an
 // unhandled rejection.
-function background(work: Promise<unknown>): void {
-  work.catch(() => {});
+function background(work: Promise<unknown>): Promise<void> {
+  return work.then(
+    () => {},
+    () => {},
+  );
 }
 
 export function createShellActions(store: ShellStore, services: ShellServices): ShellActions {
@@ -71,9 +75,9 @@ export function createShellActions(store: ShellStore, services: ShellServices): 
     closeDetail: () => closeDetail(store),
     backFromReader: () => backFromReader(store),
     openContinueEntry: (entry) => background(openContinueEntry(store, services, entry)),
-    runSearch: () => background(runSearch(store, services)),
-    recordRead: () => background(recordRead(store, services)),
-    startWindowDrag: (button) => background(services.startWindowDrag(button)),
+    runSearch: () => void background(runSearch(store, services)),
+    recordRead: () => void background(recordRead(store, services)),
+    startWindowDrag: (button) => void background(services.startWindowDrag(button)),
     setSearchQuery: (searchQuery) => store.set({ searchQuery }),
     setSearchFilter: (searchFilter) => store.set({ searchFilter }),
     setFavouritesFilter: (favouritesFilter) => store.set({ favouritesFilter }),

@@ -6,14 +6,20 @@ import type { RefObject } from 'preact';
  * sum of the changes of blocks that lay wholly above its top. What the reader is looking at
  * stays where it is when a page above it arrives with its own proportions (or fails and gives up
  * its reserved height).
+ *
+ * Each `top` is read in the new layout, while `scrollTop` still belongs to the old one: a block's
+ * old place is its new top less what the changed blocks above it grew by.
  */
 export function anchorShift(
   scrollTop: number,
   changes: readonly { top: number; before: number; after: number }[],
 ): number {
   let shift = 0;
-  for (const { top, before, after } of changes) {
-    if (top + before <= scrollTop) shift += after - before;
+  let grownAbove = 0;
+  for (const { top, before, after } of [...changes].sort((a, b) => a.top - b.top)) {
+    const oldTop = top - grownAbove;
+    grownAbove += after - before;
+    if (oldTop + before <= scrollTop) shift += after - before;
   }
   return shift;
 }
