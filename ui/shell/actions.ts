@@ -9,12 +9,14 @@ import {
   supersedeOpens,
   type OpenTargetOptions,
 } from './detail-actions';
+import type { PlaceKeeper } from './place-keeper';
 import { recordRead } from './record-read';
 import { runSearch } from './search-actions';
 import type { ShellServices } from './services';
 import type { GenreFilterId } from '../pages/favourites/filter-favourites';
 import type { SearchFilterId } from '../pages/search/filter-search-results';
 import type { TabId } from '../pages/tabs';
+import type { ReadingPosition } from '../views/reader/reading-position';
 import type { ShellStore } from './store';
 
 /**
@@ -46,6 +48,8 @@ export interface ShellActions {
   openContinueEntry(entry: ContinueEntry): Promise<void>;
   runSearch(): void;
   recordRead(): void;
+  /** Where the reader is in the issue open now. */
+  noteReadingPosition(position: ReadingPosition): void;
   startWindowDrag(button: number): void;
   setSearchQuery(query: string): void;
   setSearchFilter(filter: SearchFilterId): void;
@@ -66,7 +70,7 @@ function background(work: Promise<unknown>): Promise<void> {
   );
 }
 
-export function createShellActions(store: ShellStore, services: ShellServices): ShellActions {
+export function createShellActions(store: ShellStore, services: ShellServices, place: PlaceKeeper): ShellActions {
   return {
     selectTab: (tab) => selectTab(store, services, tab),
     // Toggles against the list as it is at the press, not as it was at the last drawing.
@@ -77,6 +81,7 @@ export function createShellActions(store: ShellStore, services: ShellServices): 
     openContinueEntry: (entry) => background(openContinueEntry(store, services, entry)),
     runSearch: () => void background(runSearch(store, services)),
     recordRead: () => void background(recordRead(store, services)),
+    noteReadingPosition: (position) => place.readingAt(position),
     startWindowDrag: (button) => void background(services.startWindowDrag(button)),
     setSearchQuery: (searchQuery) => store.set({ searchQuery }),
     setSearchFilter: (searchFilter) => store.set({ searchFilter }),

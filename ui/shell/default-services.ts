@@ -13,6 +13,7 @@ import {
   resolveParentSeries,
   searchCatalogue,
 } from '../site/index';
+import { keepPlace, takePlace } from '../host/view-place';
 import { applyWindowAppearance } from '../theme/window-appearance';
 import type { ShellServices } from './services';
 import { startWindowDrag } from './window-drag';
@@ -32,4 +33,6 @@ export const defaultServices: ShellServices = {
   savePreferences,
   applyWindowAppearance,
   startWindowDrag,
+  keepPlace,
+  takePlace,
 };
