@@ -35,6 +35,16 @@ export function useScrollAnchor(scroller: RefObject<HTMLElement>, column: RefObj
     const stage = column.current;
     if (!area || !stage || typeof ResizeObserver !== 'function') return;
     const heights = new Map<Element, number>();
+    // Where the reader last left the column. A column that got shorter is scrolled back to its new
+    // end by the engine, and one engine says so before the sizes are reported: that is not the
+    // reader moving, so the shift is taken from where the reader was.
+    let readTop = area.scrollTop;
+    const scrolled = () => {
+      const top = area.scrollTop;
+      if (top < readTop && top >= area.scrollHeight - area.clientHeight - 1) return;
+      readTop = top;
+    };
+    area.addEventListener('scroll', scrolled, { passive: true });
     const sizes = new ResizeObserver((entries) => {
       const areaTop = area.getBoundingClientRect().top;
       const changes: { top: number; before: number; after: number }[] = [];
@@ -46,10 +56,14 @@ export function useScrollAnchor(scroller: RefObject<HTMLElement>, column: RefObj
         // Where the block's top lies in the scrolled content, its height already the new one.
         changes.push({ top: box.top - areaTop + area.scrollTop, before, after: box.height });
       }
-      const shift = anchorShift(area.scrollTop, changes);
-      if (shift !== 0) area.scrollTo({ top: area.scrollTop + shift, behavior: 'instant' });
+      const wanted = readTop + anchorShift(readTop, changes);
+      if (wanted !== area.scrollTop) area.scrollTo({ top: wanted, behavior: 'instant' });
+      readTop = area.scrollTop;
     });
     for (const page of stage.children) sizes.observe(page);
-    return () => sizes.disconnect();
+    return () => {
+      sizes.disconnect();
+      area.removeEventListener('scroll', scrolled);
+    };
   }, [scroller, column]);
 }
