@@ -1,5 +1,6 @@
 // The WebKitGTK 4.1 backend: the only code that talks to GTK, GLib and WebKit.
 
+#include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <iterator>
@@ -16,6 +17,7 @@
 #include "platform/gtk/content_filter.hpp"
 #include "platform/gtk/drawing_setup.hpp"
 #include "platform/gtk/gobject_ptr.hpp"
+#include "platform/gtk/network_process_watch.hpp"
 #include "platform/gtk/web_view_lifecycle.hpp"
 #include "platform/platform.hpp"
 
@@ -260,6 +262,7 @@ private:
   std::function<Result<Unit>()> on_ready_;
   std::string failure_;
   bool initial_dark_ = false;
+  std::unique_ptr<NetworkProcessWatch> network_;
 
   friend class GtkAppWindow;
 };
@@ -317,6 +320,14 @@ void GtkPlatform::trust_test_certificate() {
   webkit_web_context_allow_tls_certificate_for_host(context_.get(), certificate,
                                                     options_.trusted_certificate_host.c_str());
   g_object_unref(certificate);
+  // A network process started anew, after the last one ended, has not been told of it.
+  if (!network_) {
+    network_ = std::make_unique<NetworkProcessWatch>([this] {
+      std::fprintf(stderr, "the network process ended; trusting the test certificate again\n");
+      trust_test_certificate();
+    });
+  }
+  network_->arm();
 }
 
 void GtkPlatform::on_scheme_request(WebKitURISchemeRequest *request, gpointer self) {
