@@ -8,7 +8,7 @@ namespace inkvoyage::platform {
 
 namespace {
 
-constexpr std::uint64_t mib = 1024 * 1024;
+constexpr std::uint64_t mib = std::uint64_t{1024} * 1024;
 constexpr std::uint64_t gib = 1024 * mib;
 
 // A quarter of the machine, never more than 4 GiB: reading a 200-page issue of full-size scans

@@ -13,7 +13,7 @@
 namespace inkvoyage::window {
 
 /** The most text one place may hold; the interface's own are a few hundred bytes. */
-inline constexpr std::size_t max_place_bytes = 16 * 1024;
+inline constexpr std::size_t max_place_bytes = std::size_t{16} * 1024;
 
 class PlaceKeeper {
 public:

@@ -323,7 +323,8 @@ void GtkPlatform::trust_test_certificate() {
   // A network process started anew, after the last one ended, has not been told of it.
   if (!network_) {
     network_ = std::make_unique<NetworkProcessWatch>([this] {
-      std::fprintf(stderr, "the network process ended; trusting the test certificate again\n");
+      (void)std::fprintf(stderr,
+                         "the network process ended; trusting the test certificate again\n");
       trust_test_certificate();
     });
   }

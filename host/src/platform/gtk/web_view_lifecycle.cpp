@@ -80,9 +80,9 @@ void WebViewLifecycle::on_terminated(WebKitWebView *, WebKitWebProcessTerminatio
                                      gpointer self) {
   auto *lifecycle = static_cast<WebViewLifecycle *>(self);
   const bool again = lifecycle->gate_.may_reload(ReloadGate::Clock::now());
-  std::fprintf(stderr, "the web process %s; %s\n", reason_text(reason),
-               again ? "loading the page again"
-                     : "it keeps ending, so the page waits for the user");
+  (void)std::fprintf(stderr, "the web process %s; %s\n", reason_text(reason),
+                     again ? "loading the page again"
+                           : "it keeps ending, so the page waits for the user");
   if (!again) {
     gtk_widget_show_all(lifecycle->stack_);
     gtk_stack_set_visible_child_name(GTK_STACK(lifecycle->stack_), stopped_child);
