@@ -15,18 +15,18 @@ TEST(WebMemory, TheLimitFollowsTheMachineWithinItsBounds) {
     std::uint64_t limit_mib;
   };
   const Row rows[] = {
-      {2 * gib, 1024},          // half of a very small machine
-      {4 * gib, 1536},          // at least 1.5 GiB
-      {6 * gib, 1536},          // a quarter would be less
-      {8 * gib, 2048},          // a quarter
-      {16 * gib, 4096},         // a quarter, at the ceiling
-      {24 * gib, 4096},         // the ceiling
-      {128 * gib, 4096},        // the ceiling
-      {512 * 1024 * 1024, 256}, // half, however small
+      {2 * gib, 1024},   // half of a very small machine
+      {4 * gib, 1536},   // at least 1.5 GiB
+      {6 * gib, 1536},   // a quarter would be less
+      {8 * gib, 2048},   // a quarter
+      {16 * gib, 4096},  // a quarter, at the ceiling
+      {24 * gib, 4096},  // the ceiling
+      {128 * gib, 4096}, // the ceiling
+      {gib / 2, 256},    // half, however small
   };
   for (const Row &row : rows) {
     EXPECT_EQ(web_memory_limits(row.physical).limit_mib, row.limit_mib)
-        << row.physical / (1024 * 1024) << " MiB";
+        << row.physical / (gib / 1024) << " MiB";
   }
 }
 
