@@ -4,10 +4,10 @@
 import { findCoverImage } from './cover';
 import { findParentSeries, parseIssueImages } from './issue';
 import { parseLatestCatalogue, parseSearchResults } from './listing';
-import type { ParseReply, ParseRequest } from './parse-protocol';
+import type { ParseJobs, ParseReply, ParseRequest } from './parse-protocol';
 import { parseSeriesDetail } from './series';
 
-export const parseJobs = {
+export const parseJobs: ParseJobs = {
   latestCatalogue: parseLatestCatalogue,
   searchResults: parseSearchResults,
   seriesDetail: parseSeriesDetail,

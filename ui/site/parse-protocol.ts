@@ -1,8 +1,17 @@
 // What the loaders and the parse worker say to each other. Types only: importing this module
 // costs nothing at run time.
-import type { parseJobs } from './parse-jobs';
+import type { CatalogueRow, SearchHit, SeriesDetail, SeriesRef } from './types';
 
-export type ParseJobs = typeof parseJobs;
+/** The parsers a request may name, each from a page's HTML to its plain result. */
+export interface ParseJobs {
+  latestCatalogue(html: string): CatalogueRow[];
+  searchResults(html: string): SearchHit[];
+  seriesDetail(html: string): SeriesDetail;
+  issueImages(html: string): string[];
+  parentSeries(html: string): SeriesRef | null;
+  coverImage(html: string): string;
+}
+
 export type ParseJobName = keyof ParseJobs;
 export type ParseJobResult<J extends ParseJobName> = ReturnType<ParseJobs[J]>;
 
