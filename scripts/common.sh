@@ -26,10 +26,11 @@ fixture_port=${INKVOYAGE_FIXTURE_PORT:-$(sed -nE 's/^export const DEFAULT_PORT =
 fixture_url="https://127.0.0.1:${fixture_port}/"
 http_test_port=${INKVOYAGE_HTTP_TEST_PORT:-18453}
 
+# With `build_target` set, only that target (and what it needs) is built.
 configure_and_build() { # build_dir, extra cmake args...
   local dir=$1; shift
   cmake -S "$repo_root" -B "$dir" -G Ninja "$@" >/dev/null
-  cmake --build "$dir"
+  cmake --build "$dir" ${build_target:+--target "$build_target"}
 }
 
 # Runs a command with an X display: the current one, or a private Xvfb.
