@@ -7,18 +7,24 @@ import './reader-view.css';
 /** How often at most the reader says where it is while the pages scroll. */
 const positionEveryMs = 200;
 
-function pageBlocks(column: HTMLElement): PageBlock[] {
+/** The page blocks of the column, in its scrolled coordinates, measured when asked for. */
+function pageBlocks(column: HTMLElement): { count: number; blockAt(index: number): PageBlock } {
+  const pages = column.querySelectorAll('.reader-page');
   const offset = column.scrollTop - column.getBoundingClientRect().top;
-  return [...column.querySelectorAll('.reader-page')].map((page) => {
-    const box = page.getBoundingClientRect();
-    return { top: box.top + offset, height: box.height };
-  });
+  return {
+    count: pages.length,
+    blockAt(index) {
+      const box = pages[index]!.getBoundingClientRect();
+      return { top: box.top + offset, height: box.height };
+    },
+  };
 }
 
 /** The scroll position that puts `position` in the middle of the column's view. */
 function scrollTopFor(column: HTMLElement, position: ReadingPosition): number {
-  const block = pageBlocks(column)[position.page];
-  return block ? Math.max(0, lineFor(position, block) - column.clientHeight / 2) : 0;
+  const blocks = pageBlocks(column);
+  if (position.page >= blocks.count) return 0;
+  return Math.max(0, lineFor(position, blocks.blockAt(position.page)) - column.clientHeight / 2);
 }
 
 /** One issue as a single column of page images under a toolbar. */
@@ -57,7 +63,8 @@ export function ReaderView({ title, images, slug, onBack, onRecordRead, startAt,
     let timer: ReturnType<typeof setTimeout> | undefined;
     const tell = () => {
       timer = undefined;
-      const position = positionAt(column.scrollTop + column.clientHeight / 2, pageBlocks(column));
+      const { count, blockAt } = pageBlocks(column);
+      const position = positionAt(column.scrollTop + column.clientHeight / 2, count, blockAt);
       if (position) told.current?.(position);
     };
     const scrolled = () => {

@@ -17,17 +17,24 @@ describe('positionAt', () => {
     ['past the last page', 9000, { page: 3, within: 1 }],
     ['above the first page', -50, { page: 0, within: 0 }],
   ])('%s', (_, line, position) => {
-    expect(positionAt(line, blocks)).toEqual(position);
+    expect(positionAt(line, blocks.length, (i) => blocks[i]!)).toEqual(position);
+  });
+
+  it('measures only the blocks its search visits', () => {
+    const many = Array.from({ length: 200 }, (_, i) => ({ top: i * 1000, height: 980 }));
+    const asked = new Set<number>();
+    expect(positionAt(123_490, many.length, (i) => (asked.add(i), many[i]!))).toEqual({ page: 123, within: 0.5 });
+    expect(asked.size).toBeLessThanOrEqual(9);
   });
 
   it('finds nothing in an empty column', () => {
-    expect(positionAt(100, [])).toBeNull();
+    expect(positionAt(100, 0, () => ({ top: 0, height: 0 }))).toBeNull();
   });
 });
 
 describe('lineFor', () => {
   it('comes back to the same place in the page, whatever its new size', () => {
-    const position = positionAt(1040 + 375, blocks)!;
+    const position = positionAt(1040 + 375, blocks.length, (i) => blocks[i]!)!;
     expect(lineFor(position, { top: 3000, height: 2000 })).toBe(3500);
   });
 });

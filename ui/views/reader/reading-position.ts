@@ -17,20 +17,21 @@ export interface PageBlock {
 const clamp = (value: number) => Math.min(1, Math.max(0, value));
 
 /**
- * The position for a view whose middle lies at `line` (in the column's coordinates) over blocks
- * in page order; null when there are none.
+ * The position for a view whose middle lies at `line` (in the column's coordinates) over `count`
+ * blocks in page order, `blockAt(i)` giving each; null when there are none. Only the blocks a
+ * binary search visits are asked for, so a long issue costs a few measurements.
  */
-export function positionAt(line: number, blocks: readonly PageBlock[]): ReadingPosition | null {
-  if (blocks.length === 0) return null;
+export function positionAt(line: number, count: number, blockAt: (index: number) => PageBlock): ReadingPosition | null {
+  if (count === 0) return null;
   let low = 0;
-  let high = blocks.length - 1;
+  let high = count - 1;
   // The last block whose top lies at or above the line.
   while (low < high) {
     const middle = Math.ceil((low + high) / 2);
-    if (blocks[middle]!.top <= line) low = middle;
+    if (blockAt(middle).top <= line) low = middle;
     else high = middle - 1;
   }
-  const { top, height } = blocks[low]!;
+  const { top, height } = blockAt(low);
   return { page: low, within: height > 0 ? clamp((line - top) / height) : 0 };
 }
 
