@@ -37,6 +37,7 @@ private:
   static gboolean on_release(GtkWidget *, GdkEventButton *event, gpointer self);
   static gboolean on_grab_broken(GtkWidget *, GdkEvent *, gpointer self);
 
+  GtkWidget *view_ = nullptr;
   std::unique_ptr<GdkEvent, EventFree> press_;
 };
 
