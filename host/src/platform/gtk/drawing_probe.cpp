@@ -10,7 +10,13 @@
 #include <EGL/egl.h>
 #include <EGL/eglext.h>
 #include <glib.h>
+#include <link.h>
+#include <sys/stat.h>
+#include <sys/utsname.h>
 #include <unistd.h>
+
+#include "platform/gtk/gl_renderer_probe.hpp"
+#include "platform/renderer_cache.hpp"
 
 namespace inkvoyage::platform::gtk {
 namespace {
@@ -47,6 +53,13 @@ RenderNode describe_node(const fs::path &path) {
   char flag = '0';
   node.boot_display = boot.get(flag) && flag == '1';
   node.accessible = access(node.path.c_str(), R_OK | W_OK) == 0;
+  for (const char *detail : {"vendor", "device", "features"}) {
+    std::ifstream file(device / detail);
+    std::string value;
+    if (std::getline(file, value)) {
+      node.device += std::string(node.device.empty() ? "" : " ") + detail + "=" + value;
+    }
+  }
   return node;
 }
 
@@ -62,7 +75,8 @@ std::vector<RenderNode> render_nodes() {
 }
 
 // The device list needs no display and no context: the libraries load, nothing initialises.
-std::optional<std::vector<EglDevice>> egl_devices() {
+// `handles` receives each device's handle, in the list's order.
+std::optional<std::vector<EglDevice>> egl_devices(std::vector<EGLDeviceEXT> &handles) {
   const char *client = eglQueryString(EGL_NO_DISPLAY, EGL_EXTENSIONS);
   if (!has_word(client, "EGL_EXT_device_enumeration") && !has_word(client, "EGL_EXT_device_base")) {
     return std::nullopt;
@@ -76,7 +90,7 @@ std::optional<std::vector<EglDevice>> egl_devices() {
       query_devices(0, nullptr, &count) != EGL_TRUE || count <= 0) {
     return std::nullopt;
   }
-  std::vector<EGLDeviceEXT> handles(static_cast<std::size_t>(count));
+  handles.resize(static_cast<std::size_t>(count));
   if (query_devices(count, handles.data(), &count) != EGL_TRUE) {
     return std::nullopt;
   }
@@ -95,9 +109,37 @@ std::optional<std::vector<EglDevice>> egl_devices() {
   return devices;
 }
 
+// The kernel's release and each EGL library loaded now (glvnd's and its vendors'), by file, size
+// and modification time: what an update of the kernel or the GL stack changes.
+std::string gl_stack() {
+  std::string stack;
+  utsname kernel{};
+  if (uname(&kernel) == 0) {
+    stack = kernel.release;
+  }
+  std::vector<std::string> libraries;
+  dl_iterate_phdr(
+      [](dl_phdr_info *info, std::size_t, void *found) {
+        const std::string path = info->dlpi_name != nullptr ? info->dlpi_name : "";
+        if (fs::path(path).filename().string().rfind("libEGL", 0) == 0) {
+          static_cast<std::vector<std::string> *>(found)->push_back(path);
+        }
+        return 0;
+      },
+      &libraries);
+  for (const std::string &library : libraries) {
+    struct stat file {};
+    if (stat(library.c_str(), &file) == 0) {
+      stack += " " + library + ":" + std::to_string(file.st_size) + ":" +
+               std::to_string(file.st_mtim.tv_sec) + "." + std::to_string(file.st_mtim.tv_nsec);
+    }
+  }
+  return stack;
+}
+
 } // namespace
 
-DrawingFacts probe_drawing_facts() {
+DrawingFacts probe_drawing_facts(bool automation, const std::filesystem::path &cache_directory) {
   DrawingFacts facts;
   for (const std::string &name : drawing_environment_variables()) {
     if (const char *value = g_getenv(name.c_str())) {
@@ -107,8 +149,19 @@ DrawingFacts probe_drawing_facts() {
   facts.render_nodes = render_nodes();
   facts.nvidia_driver = access("/proc/driver/nvidia/version", F_OK) == 0;
   // Where there is no GPU node the list could only confirm that, at a few ms of every start.
+  std::vector<EGLDeviceEXT> handles;
   if (wants_egl_devices(facts)) {
-    facts.egl_devices = egl_devices();
+    facts.egl_devices = egl_devices(handles);
+    facts.gl_stack = gl_stack();
+  }
+  // The renderer costs a context (100-400 ms with a software rasteriser): asked once per machine.
+  if (const std::optional<std::size_t> device = device_to_probe(facts, automation)) {
+    const RememberedRenderer found = remembered_renderer(
+        cache_directory.empty() ? fs::path{} : cache_directory / "gl-renderer.json",
+        drawing_facts_key(facts), [&] { return probe_gl_renderer(handles[*device]); });
+    facts.gl_renderer = found.renderer;
+    g_debug("GL renderer \"%s\" %s", found.renderer.value_or("(not asked)").c_str(),
+            found.remembered ? "remembered" : "probed");
   }
   return facts;
 }

@@ -573,7 +573,8 @@ void GtkAppWindow::on_destroy(GtkWidget *, gpointer self) {
 } // namespace gtk
 
 Result<std::unique_ptr<Platform>> create_platform(const PlatformOptions &options) {
-  const WebKitHardwareAccelerationPolicy drawing = gtk::settle_drawing_mode(options.automation);
+  const WebKitHardwareAccelerationPolicy drawing =
+      gtk::settle_drawing_mode(options.automation, options.cache_directory);
   if (!gtk_init_check(nullptr, nullptr)) {
     return Error{"cannot open the display"};
   }
