@@ -51,7 +51,7 @@ RememberedRenderer remembered_renderer(const fs::path &file, const std::string &
     }
   }
   std::optional<std::string> renderer = probe();
-  if (renderer) {
+  if (renderer && !file.empty()) {
     write_text(file, renderer_record(key, *renderer));
   }
   return {std::move(renderer), false};

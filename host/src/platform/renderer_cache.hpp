@@ -20,8 +20,8 @@ struct RememberedRenderer {
 
 /**
  * The renderer `file` holds for `key`; otherwise `probe()`'s answer, written to `file` (its
- * folder made when missing) for the next start. A file that cannot be read or written costs a
- * probe, never the start.
+ * folder made when missing) for the next start. A file that cannot be read or written, or none
+ * (an empty path), costs a probe, never the start.
  */
 RememberedRenderer remembered_renderer(const std::filesystem::path &file, const std::string &key,
                                        const RendererProbe &probe);
