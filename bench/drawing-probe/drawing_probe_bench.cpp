@@ -1,8 +1,8 @@
 // What deciding the drawing mode costs a start, side by side in one run: the cheap facts every
-// start gathers, the GL renderer probe a first start pays where those leave it open (a child
-// process making a context on Mesa's software device, the device GL has here), and reading the
-// remembered renderer back, which is what every later start pays. Rounds are interleaved; the
-// medians and the ratio probe / remembered are printed.
+// start gathers, the GL renderer probe a first start pays where those leave it open (the helper
+// inkvoyage-gl-probe making a context on Mesa's software device, the device GL has here), and
+// reading the remembered renderer back, which is what every later start pays. Rounds are
+// interleaved; the medians and the ratio probe / remembered are printed.
 //
 //   build/bench/bench/drawing-probe/inkvoyage_drawing_probe_bench [rounds]
 
@@ -14,8 +14,6 @@
 #include <string>
 #include <vector>
 
-#include <EGL/egl.h>
-#include <EGL/eglext.h>
 #include <unistd.h>
 
 #include "platform/drawing_mode.hpp"
@@ -28,28 +26,6 @@ namespace {
 using inkvoyage::platform::remembered_renderer;
 namespace gtk = inkvoyage::platform::gtk;
 namespace fs = std::filesystem;
-
-EGLDeviceEXT software_device() {
-  auto query_devices =
-      reinterpret_cast<PFNEGLQUERYDEVICESEXTPROC>(eglGetProcAddress("eglQueryDevicesEXT"));
-  auto query_string = reinterpret_cast<PFNEGLQUERYDEVICESTRINGEXTPROC>(
-      eglGetProcAddress("eglQueryDeviceStringEXT"));
-  EGLint count = 0;
-  if (query_devices == nullptr || query_string == nullptr ||
-      query_devices(0, nullptr, &count) != EGL_TRUE) {
-    return EGL_NO_DEVICE_EXT;
-  }
-  std::vector<EGLDeviceEXT> devices(static_cast<std::size_t>(count));
-  query_devices(count, devices.data(), &count);
-  for (EGLDeviceEXT device : devices) {
-    const char *extensions = query_string(device, EGL_EXTENSIONS);
-    if (extensions != nullptr &&
-        std::string(extensions).find("EGL_MESA_device_software") != std::string::npos) {
-      return device;
-    }
-  }
-  return EGL_NO_DEVICE_EXT;
-}
 
 template <typename Work> double time_ms(Work &&work) {
   const auto start = std::chrono::steady_clock::now();
@@ -68,25 +44,22 @@ double median(std::vector<double> values) {
 
 int main(int argc, char **argv) {
   const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 15;
-  const EGLDeviceEXT device = software_device();
-  if (device == EGL_NO_DEVICE_EXT) {
-    std::fprintf(stderr, "no Mesa software device: nothing to probe here\n");
-    return 1;
-  }
+  const fs::path helper = INKVOYAGE_BENCH_GL_PROBE;
   char pattern[] = "/tmp/inkvoyage-drawing-probe-XXXXXX";
   const fs::path folder = mkdtemp(pattern);
   const fs::path file = folder / "gl-renderer.json";
   const std::string key = "the key of this machine";
   std::string renderer;
   // The record the first start leaves.
-  (void)remembered_renderer(file, key, [&] { return gtk::probe_gl_renderer(device); });
+  (void)remembered_renderer(file, key, [&] { return gtk::probe_gl_renderer(helper, "software"); });
 
   std::vector<double> facts;
   std::vector<double> probe;
   std::vector<double> remembered;
   for (int round = 0; round < rounds; ++round) {
     facts.push_back(time_ms([] { (void)gtk::probe_drawing_facts(false, fs::path{}); }));
-    probe.push_back(time_ms([&] { renderer = gtk::probe_gl_renderer(device).value_or("?"); }));
+    probe.push_back(
+        time_ms([&] { renderer = gtk::probe_gl_renderer(helper, "software").value_or("?"); }));
     remembered.push_back(time_ms([&] {
       (void)remembered_renderer(file, key, [] { return std::optional<std::string>{}; });
     }));
@@ -98,7 +71,7 @@ int main(int argc, char **argv) {
   std::printf("| cheap facts (every start; this machine's render nodes and variables) | %.3f |\n",
               median(facts));
   std::printf(
-      "| renderer probe in a child (a first start where the facts leave it open) | %.1f |\n",
+      "| renderer probe by the helper (a first start where the facts leave it open) | %.1f |\n",
       median(probe));
   std::printf("| remembered renderer read back (every later start) | %.3f |\n", median(remembered));
   std::printf("| probe / remembered | %.0f |\n", median(probe) / median(remembered));

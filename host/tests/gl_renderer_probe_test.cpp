@@ -4,7 +4,6 @@
 #include <future>
 #include <string>
 #include <thread>
-#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -13,28 +12,7 @@
 namespace inkvoyage::platform::gtk {
 namespace {
 
-// Mesa's software device, which every Mesa lists: the one device GL has on a machine without a GPU.
-EGLDeviceEXT software_device() {
-  auto query_devices =
-      reinterpret_cast<PFNEGLQUERYDEVICESEXTPROC>(eglGetProcAddress("eglQueryDevicesEXT"));
-  auto query_string = reinterpret_cast<PFNEGLQUERYDEVICESTRINGEXTPROC>(
-      eglGetProcAddress("eglQueryDeviceStringEXT"));
-  EGLint count = 0;
-  if (query_devices == nullptr || query_string == nullptr ||
-      query_devices(0, nullptr, &count) != EGL_TRUE) {
-    return EGL_NO_DEVICE_EXT;
-  }
-  std::vector<EGLDeviceEXT> devices(static_cast<std::size_t>(count));
-  query_devices(count, devices.data(), &count);
-  for (EGLDeviceEXT device : devices) {
-    const char *extensions = query_string(device, EGL_EXTENSIONS);
-    if (extensions != nullptr &&
-        std::string(extensions).find("EGL_MESA_device_software") != std::string::npos) {
-      return device;
-    }
-  }
-  return EGL_NO_DEVICE_EXT;
-}
+const std::filesystem::path helper = INKVOYAGE_TEST_GL_PROBE;
 
 bool maps_a_gl_driver() {
   std::ifstream maps("/proc/self/maps");
@@ -48,28 +26,30 @@ bool maps_a_gl_driver() {
   return false;
 }
 
-TEST(GlRendererProbe, AsksInAChildWhatGlRendersWith) {
-  const EGLDeviceEXT device = software_device();
-  if (device == EGL_NO_DEVICE_EXT) {
-    GTEST_SKIP() << "no Mesa software device here";
-  }
-  ASSERT_FALSE(maps_a_gl_driver());
-  const std::optional<std::string> renderer = probe_gl_renderer(device);
-  ASSERT_TRUE(renderer.has_value());
-  EXPECT_TRUE(software_renderer(*renderer)) << *renderer;
-  EXPECT_FALSE(maps_a_gl_driver()) << "the driver was loaded by the child alone";
-}
-
-TEST(GlRendererProbe, DoesNotForkAProcessThatRunsThreads) {
-  const EGLDeviceEXT device = software_device();
-  if (device == EGL_NO_DEVICE_EXT) {
-    GTEST_SKIP() << "no Mesa software device here";
-  }
+TEST(GlRendererProbe, AsksTheHelperWhatGlRendersWithAndLoadsNoDriverItself) {
+  // Threads of the app's libraries run before the probe does; the helper does not mind them.
   std::promise<void> stop;
   std::thread other([done = stop.get_future()] { done.wait(); });
-  EXPECT_EQ(probe_gl_renderer(device), std::nullopt);
+  const std::optional<std::string> renderer = probe_gl_renderer(helper, "software");
   stop.set_value();
   other.join();
+  ASSERT_TRUE(renderer.has_value());
+  EXPECT_TRUE(software_renderer(*renderer)) << *renderer;
+  EXPECT_EQ(renderer->find('\n'), std::string::npos);
+  EXPECT_FALSE(maps_a_gl_driver()) << "the driver was loaded by the helper alone";
+}
+
+TEST(GlRendererProbe, SaysNoContextForADeviceGlDoesNotHave) {
+  EXPECT_EQ(probe_gl_renderer(helper, "/dev/dri/renderD999"), std::string{});
+}
+
+TEST(GlRendererProbe, CannotAskWithoutTheHelper) {
+  EXPECT_EQ(probe_gl_renderer(helper.parent_path() / "no-such-helper", "software"), std::nullopt);
+  EXPECT_EQ(probe_gl_renderer({}, "software"), std::nullopt);
+}
+
+TEST(GlRendererProbe, FindsTheHelperWhereTheBuildPutsItBesideTheApp) {
+  EXPECT_TRUE(std::filesystem::equivalent(gl_probe_helper(INKVOYAGE_TEST_APP), helper));
 }
 
 } // namespace

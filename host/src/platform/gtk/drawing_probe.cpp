@@ -75,8 +75,7 @@ std::vector<RenderNode> render_nodes() {
 }
 
 // The device list needs no display and no context: the libraries load, nothing initialises.
-// `handles` receives each device's handle, in the list's order.
-std::optional<std::vector<EglDevice>> egl_devices(std::vector<EGLDeviceEXT> &handles) {
+std::optional<std::vector<EglDevice>> egl_devices() {
   const char *client = eglQueryString(EGL_NO_DISPLAY, EGL_EXTENSIONS);
   if (!has_word(client, "EGL_EXT_device_enumeration") && !has_word(client, "EGL_EXT_device_base")) {
     return std::nullopt;
@@ -90,7 +89,7 @@ std::optional<std::vector<EglDevice>> egl_devices(std::vector<EGLDeviceEXT> &han
       query_devices(0, nullptr, &count) != EGL_TRUE || count <= 0) {
     return std::nullopt;
   }
-  handles.resize(static_cast<std::size_t>(count));
+  std::vector<EGLDeviceEXT> handles(static_cast<std::size_t>(count));
   if (query_devices(count, handles.data(), &count) != EGL_TRUE) {
     return std::nullopt;
   }
@@ -149,16 +148,21 @@ DrawingFacts probe_drawing_facts(bool automation, const std::filesystem::path &c
   facts.render_nodes = render_nodes();
   facts.nvidia_driver = access("/proc/driver/nvidia/version", F_OK) == 0;
   // Where there is no GPU node the list could only confirm that, at a few ms of every start.
-  std::vector<EGLDeviceEXT> handles;
   if (wants_egl_devices(facts)) {
-    facts.egl_devices = egl_devices(handles);
+    facts.egl_devices = egl_devices();
     facts.gl_stack = gl_stack();
   }
-  // The renderer costs a context (100-400 ms with a software rasteriser): asked once per machine.
+  // The renderer costs a context (100-400 ms with a software rasteriser) in a helper process:
+  // asked once per machine.
   if (const std::optional<std::size_t> device = device_to_probe(facts, automation)) {
     const RememberedRenderer found = remembered_renderer(
         cache_directory.empty() ? fs::path{} : cache_directory / "gl-renderer.json",
-        drawing_facts_key(facts), [&] { return probe_gl_renderer(handles[*device]); });
+        drawing_facts_key(facts), [&] {
+          std::error_code unknown;
+          const fs::path program = fs::read_symlink("/proc/self/exe", unknown);
+          return probe_gl_renderer(unknown ? fs::path{} : gl_probe_helper(program),
+                                   (*facts.egl_devices)[*device].render_node);
+        });
     facts.gl_renderer = found.renderer;
     g_debug("GL renderer \"%s\" %s", found.renderer.value_or("(not asked)").c_str(),
             found.remembered ? "remembered" : "probed");

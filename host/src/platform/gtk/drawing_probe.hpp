@@ -12,8 +12,7 @@ namespace inkvoyage::platform::gtk {
 
 /**
  * The facts `choose_drawing_mode(…, automation)` decides from, the renderer remembered in
- * `cache_directory` (none: not remembered). Call before GTK starts its threads: a renderer probe
- * forks.
+ * `cache_directory` (none: not remembered). Call before GTK starts its threads.
  */
 DrawingFacts probe_drawing_facts(bool automation, const std::filesystem::path &cache_directory);
 

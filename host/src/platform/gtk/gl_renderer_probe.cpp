@@ -2,14 +2,15 @@
 
 #include <cerrno>
 #include <chrono>
-#include <fstream>
 
-#include <GLES2/gl2.h>
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
+
+extern char **environ;
 
 namespace inkvoyage::platform::gtk {
 namespace {
@@ -17,43 +18,7 @@ namespace {
 constexpr auto answer_time = std::chrono::seconds(5);
 constexpr std::size_t longest_answer = 512;
 
-bool single_threaded() {
-  std::ifstream status("/proc/self/status");
-  std::string line;
-  while (std::getline(status, line)) {
-    if (line.rfind("Threads:", 0) == 0) {
-      return std::stoi(line.substr(8)) == 1;
-    }
-  }
-  return false;
-}
-
-// Runs in the child: a display on the device, a context without config or surface, its renderer.
-std::string renderer_of(EGLDeviceEXT device) {
-  auto platform_display = reinterpret_cast<PFNEGLGETPLATFORMDISPLAYEXTPROC>(
-      eglGetProcAddress("eglGetPlatformDisplayEXT"));
-  if (platform_display == nullptr) {
-    return {};
-  }
-  EGLDisplay display = platform_display(EGL_PLATFORM_DEVICE_EXT, device, nullptr);
-  EGLint major = 0;
-  EGLint minor = 0;
-  if (display == EGL_NO_DISPLAY || eglInitialize(display, &major, &minor) != EGL_TRUE ||
-      eglBindAPI(EGL_OPENGL_ES_API) != EGL_TRUE) {
-    return {};
-  }
-  const EGLint attributes[] = {EGL_CONTEXT_MAJOR_VERSION, 2, EGL_NONE};
-  EGLContext context = eglCreateContext(display, EGL_NO_CONFIG_KHR, EGL_NO_CONTEXT, attributes);
-  auto get_string = reinterpret_cast<PFNGLGETSTRINGPROC>(eglGetProcAddress("glGetString"));
-  if (context == EGL_NO_CONTEXT || get_string == nullptr ||
-      eglMakeCurrent(display, EGL_NO_SURFACE, EGL_NO_SURFACE, context) != EGL_TRUE) {
-    return {};
-  }
-  const GLubyte *renderer = get_string(GL_RENDERER);
-  return renderer != nullptr ? reinterpret_cast<const char *>(renderer) : "";
-}
-
-// Reads what the child writes until it closes its end, for at most `answer_time`.
+// Reads what the helper prints until it closes its end, for at most `answer_time`.
 std::optional<std::string> read_answer(int from) {
   const auto deadline = std::chrono::steady_clock::now() + answer_time;
   std::string answer;
@@ -81,42 +46,33 @@ std::optional<std::string> read_answer(int from) {
 
 } // namespace
 
-std::optional<std::string> probe_gl_renderer(EGLDeviceEXT device) {
-  if (!single_threaded()) {
-    return std::nullopt;
-  }
+std::filesystem::path gl_probe_helper(const std::filesystem::path &program) {
+  return program.parent_path().parent_path() / "libexec" / "inkvoyage" / "inkvoyage-gl-probe";
+}
+
+std::optional<std::string> probe_gl_renderer(const std::filesystem::path &helper,
+                                             const std::string &device) {
   int pipe_ends[2];
-  if (pipe2(pipe_ends, O_CLOEXEC) != 0) {
+  if (helper.empty() || pipe2(pipe_ends, O_CLOEXEC) != 0) {
     return std::nullopt;
   }
-  const pid_t child = fork();
-  if (child < 0) {
-    close(pipe_ends[0]);
-    close(pipe_ends[1]);
-    return std::nullopt;
-  }
-  if (child == 0) {
-    close(pipe_ends[0]);
-    // A driver that cannot drive the device says so on standard error: not the user's business.
-    const int nothing = open("/dev/null", O_WRONLY | O_CLOEXEC);
-    if (nothing >= 0) {
-      dup2(nothing, STDERR_FILENO);
-    }
-    const std::string renderer = renderer_of(device);
-    std::size_t written = 0;
-    while (written < renderer.size()) {
-      const ssize_t wrote =
-          write(pipe_ends[1], renderer.data() + written, renderer.size() - written);
-      if (wrote <= 0) {
-        break;
-      }
-      written += static_cast<std::size_t>(wrote);
-    }
-    // No exit handlers: they belong to the app, not to this copy of it.
-    _exit(0);
-  }
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, pipe_ends[1], STDOUT_FILENO);
+  // A driver that cannot drive the device says so on standard error: not the user's business.
+  posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+  std::string program = helper.string();
+  std::string argument = device;
+  char *arguments[] = {program.data(), argument.data(), nullptr};
+  pid_t child = 0;
+  const int spawned = posix_spawn(&child, program.c_str(), &actions, nullptr, arguments, environ);
+  posix_spawn_file_actions_destroy(&actions);
   close(pipe_ends[1]);
-  const std::optional<std::string> answer = read_answer(pipe_ends[0]);
+  if (spawned != 0) {
+    close(pipe_ends[0]);
+    return std::nullopt;
+  }
+  std::optional<std::string> answer = read_answer(pipe_ends[0]);
   close(pipe_ends[0]);
   if (!answer) {
     kill(child, SIGKILL);
@@ -124,8 +80,13 @@ std::optional<std::string> probe_gl_renderer(EGLDeviceEXT device) {
   int status = 0;
   while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
   }
-  const bool finished = answer && WIFEXITED(status) && WEXITSTATUS(status) == 0;
-  return finished ? *answer : std::string{};
+  if (!answer || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+    return std::string{};
+  }
+  while (!answer->empty() && (answer->back() == '\n' || answer->back() == '\r')) {
+    answer->pop_back();
+  }
+  return answer;
 }
 
 } // namespace inkvoyage::platform::gtk

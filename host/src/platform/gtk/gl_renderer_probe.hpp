@@ -1,21 +1,24 @@
 #pragma once
-// The renderer GL gives on one EGL device, asked in a child process: making a context loads the
-// device's driver (and, for a software rasteriser, LLVM), which the app should neither carry for
-// the rest of its run nor be brought down by when a driver crashes or hangs.
+// The renderer GL gives on one device, asked of the helper program inkvoyage-gl-probe: making a
+// context loads the device's driver (and, for a software rasteriser, LLVM), which the app should
+// neither carry for the rest of its run nor be brought down by when a driver crashes or hangs.
 
+#include <filesystem>
 #include <optional>
 #include <string>
 
-#include <EGL/egl.h>
-#include <EGL/eglext.h>
-
 namespace inkvoyage::platform::gtk {
 
-/**
- * GL_RENDERER of a GLES context on `device`, or empty when GL made none there (the child failed,
- * crashed or took more than a few seconds). None when the question could not be asked: this
- * process already runs threads (a child of it could inherit a held lock) or no child started.
+/** The helper installed with `program` (the app): `<bin>/../libexec/inkvoyage/inkvoyage-gl-probe`.
  */
-std::optional<std::string> probe_gl_renderer(EGLDeviceEXT device);
+std::filesystem::path gl_probe_helper(const std::filesystem::path &program);
+
+/**
+ * GL_RENDERER of a GLES context on `device` (a render node as the GL library names it, or
+ * "software"), or empty when GL made none there (the helper failed, crashed or took more than a
+ * few seconds). None when the helper could not be started.
+ */
+std::optional<std::string> probe_gl_renderer(const std::filesystem::path &helper,
+                                             const std::string &device);
 
 } // namespace inkvoyage::platform::gtk
