@@ -97,7 +97,7 @@ std::string renderer_of(EGLDeviceEXT device) {
 
 int main(int argc, char **argv) {
   if (argc != 2) {
-    std::fputs("usage: inkvoyage-gl-probe DEVICE (a render node, or software)\n", stderr);
+    (void)std::fputs("usage: inkvoyage-gl-probe DEVICE (a render node, or software)\n", stderr);
     return 2;
   }
   const EGLDeviceEXT device = find_device(argv[1]);
