@@ -82,11 +82,15 @@ const RenderNode *rendering_node(const DrawingFacts &facts) {
   return first;
 }
 
-// Whether GL would run on a GPU, and what says so.
+bool software_device(const EglDevice &device) {
+  return has_extension(device.extensions, "EGL_MESA_device_software");
+}
+
+// Whether GL would run on a GPU, as far as the cheap facts tell, and what says so.
 bool hardware_gl(const DrawingFacts &facts, std::string &why) {
   if (facts.egl_devices && !facts.egl_devices->empty()) {
     for (const EglDevice &device : *facts.egl_devices) {
-      if (has_extension(device.extensions, "EGL_MESA_device_software")) {
+      if (software_device(device)) {
         continue;
       }
       const RenderNode *node =
@@ -113,6 +117,26 @@ bool hardware_gl(const DrawingFacts &facts, std::string &why) {
   }
   why = facts.render_nodes.empty() ? "no GPU render node" : "no GPU render node this user can open";
   return false;
+}
+
+// What the renderer of the probed device says, where it was asked: hardware or not, and why.
+std::optional<bool> probed_hardware(const DrawingFacts &facts, bool automation, std::string &why) {
+  const std::optional<std::size_t> probed = device_to_probe(facts, automation);
+  if (!probed || !facts.gl_renderer) {
+    return std::nullopt;
+  }
+  const std::string &node = (*facts.egl_devices)[*probed].render_node;
+  const std::string &renderer = *facts.gl_renderer;
+  if (renderer.empty()) {
+    why = "GL made no context on " + node;
+    return false;
+  }
+  if (software_renderer(renderer)) {
+    why = "GL renders in software on " + node + ": " + renderer;
+    return false;
+  }
+  why = "GL renders with " + renderer + " (" + node + ")";
+  return true;
 }
 
 std::optional<DrawingMode> asked_mode(const DrawingFacts &facts, bool automation) {
@@ -150,12 +174,26 @@ bool needs_dmabuf_off(const DrawingFacts &facts) {
   return facts.nvidia_driver && variable(facts, render_device) == nullptr;
 }
 
+// A variable that decides the mode before anything on the machine does.
+bool settled_by_variables(const DrawingFacts &facts, bool automation) {
+  return asked_mode(facts, automation).has_value() || engine_switch(facts, disable_compositing) ||
+         engine_switch(facts, force_compositing) || mesa_switch(facts, mesa_software);
+}
+
 } // namespace
 
 const std::vector<std::string> &drawing_environment_variables() {
-  static const std::vector<std::string> names = {policy_knob,       disable_compositing,
-                                                 force_compositing, disable_dmabuf,
-                                                 render_device,     mesa_software};
+  // The last four choose the GL driver or vendor library, so the renderer found depends on them.
+  static const std::vector<std::string> names = {policy_knob,
+                                                 disable_compositing,
+                                                 force_compositing,
+                                                 disable_dmabuf,
+                                                 render_device,
+                                                 mesa_software,
+                                                 "GALLIUM_DRIVER",
+                                                 "MESA_LOADER_DRIVER_OVERRIDE",
+                                                 "__EGL_VENDOR_LIBRARY_FILENAMES",
+                                                 "__EGL_VENDOR_LIBRARY_DIRS"};
   return names;
 }
 
@@ -182,13 +220,66 @@ DrawingChoice choose_drawing_mode(const DrawingFacts &facts, bool automation) {
   } else if (mesa_switch(facts, mesa_software)) {
     choice.reason = std::string{"GL is software: "} + mesa_software;
   } else if (hardware_gl(facts, why)) {
-    choice.mode = DrawingMode::always;
+    // Without an answer from the renderer, the device list's word stands.
+    choice.mode = probed_hardware(facts, automation, why).value_or(true) ? DrawingMode::always
+                                                                         : DrawingMode::never;
     choice.reason = why;
   } else {
     choice.reason = why;
   }
   choice.disable_dmabuf_renderer = choice.mode != DrawingMode::never && needs_dmabuf_off(facts);
   return choice;
+}
+
+std::optional<std::size_t> device_to_probe(const DrawingFacts &facts, bool automation) {
+  if (settled_by_variables(facts, automation) || !facts.egl_devices) {
+    return std::nullopt;
+  }
+  // NVIDIA's own driver always renders on its GPU.
+  const RenderNode *node = rendering_node(facts);
+  if (node == nullptr || node->driver == "nvidia") {
+    return std::nullopt;
+  }
+  const std::vector<EglDevice> &devices = *facts.egl_devices;
+  for (std::size_t index = 0; index < devices.size(); ++index) {
+    if (devices[index].render_node == node->path && !software_device(devices[index])) {
+      return index;
+    }
+  }
+  return std::nullopt;
+}
+
+bool software_renderer(const std::string &renderer) {
+  std::string lower = renderer;
+  std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) {
+    return static_cast<char>(c >= 'A' && c <= 'Z' ? c + 32 : c);
+  });
+  // Mesa's rasterisers, llvmpipe also under virgl when the VM's host renders in software.
+  for (const char *name : {"llvmpipe", "softpipe", "swrast", "software rasterizer"}) {
+    if (lower.find(name) != std::string::npos) {
+      return true;
+    }
+  }
+  return false;
+}
+
+std::string drawing_facts_key(const DrawingFacts &facts) {
+  std::ostringstream key;
+  for (const RenderNode &node : facts.render_nodes) {
+    key << "node " << node.path << ' ' << node.driver << ' ' << node.boot_display << ' '
+        << node.accessible << ' ' << node.device << '\n';
+  }
+  key << "nvidia " << facts.nvidia_driver << '\n';
+  if (facts.egl_devices) {
+    for (const EglDevice &device : *facts.egl_devices) {
+      key << "egl " << device.render_node << ' ' << device.extensions << '\n';
+    }
+  }
+  for (const auto &[name, value] : facts.environment) {
+    key << "env " << name << '=' << value << '\n';
+  }
+  key << "gl " << facts.gl_stack << '\n';
+  return key.str();
 }
 
 const char *drawing_mode_name(DrawingMode mode) {

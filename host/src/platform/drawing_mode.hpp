@@ -1,8 +1,12 @@
 #pragma once
-// How the web view draws, chosen once per start from what a cheap probe found on the machine.
-// Composited drawing keeps the display's pace where GL runs on a GPU and costs ~130 ms a frame
-// where GL is a software rasteriser, so the choice follows the GL the engine would get.
+// How the web view draws, chosen once per start from what the machine offers. Composited drawing
+// keeps the display's pace where GL runs on a GPU and costs ~130 ms a frame where GL is a software
+// rasteriser, so the choice follows the GL the engine would get. Cheap facts (variables, render
+// nodes, the GL library's device list) settle most machines; where a device may or may not have
+// hardware GL behind it (a virtual GPU without 3D, a card the GL library cannot drive), only the
+// renderer GL gives on it can tell, and that costs a GL context: it is asked once per machine.
 
+#include <cstddef>
 #include <map>
 #include <optional>
 #include <string>
@@ -28,6 +32,9 @@ struct RenderNode {
   bool boot_display = false;
   // Whether this user may open it; GL falls back to software on a node it cannot open.
   bool accessible = true;
+  // What else the kernel says of the device behind the node: its bus ids and, for a virtual GPU,
+  // its feature bits (virgl's 3D among them). Only compared, to notice a changed machine.
+  std::string device;
 };
 
 /** An EGL device as the GL library enumerates it (EGL_EXT_device_enumeration). */
@@ -45,6 +52,12 @@ struct DrawingFacts {
   std::optional<std::vector<EglDevice>> egl_devices;
   // The variables of `drawing_environment_variables()` that are set, with their values.
   std::map<std::string, std::string> environment;
+  // The kernel's release and the GL libraries the device list loaded (file, size, time): an
+  // update of either may change what GL gives. Only compared, to notice a changed machine.
+  std::string gl_stack;
+  // GL_RENDERER of a context on the device `device_to_probe` names, empty when GL made none
+  // there; absent when it was not asked.
+  std::optional<std::string> gl_renderer;
 };
 
 struct DrawingChoice {
@@ -54,11 +67,26 @@ struct DrawingChoice {
   std::string reason;
 };
 
-/** The environment variables the choice reads. */
+/** The environment variables the choice reads, and those that change the renderer GL gives. */
 const std::vector<std::string> &drawing_environment_variables();
 
 /** Whether the GL library's device list could change the choice (it costs a few ms to ask). */
 bool wants_egl_devices(const DrawingFacts &facts);
+
+/**
+ * The index in `facts.egl_devices` of the device whose renderer decides, where the other facts
+ * leave it open: the device GL lists, not as its software one, on the render node the engine
+ * draws with. None where they settle it (a variable, no GPU, NVIDIA's driver, no device list).
+ */
+std::optional<std::size_t> device_to_probe(const DrawingFacts &facts, bool automation);
+
+/** Whether a GL_RENDERER names a software rasteriser (llvmpipe, softpipe, swrast). */
+bool software_renderer(const std::string &renderer);
+
+/**
+ * Every fact but the renderer, as one text: a remembered renderer holds while this is unchanged.
+ */
+std::string drawing_facts_key(const DrawingFacts &facts);
 
 /**
  * The drawing mode for every web view of this run. `automation` (a driven test build) lets

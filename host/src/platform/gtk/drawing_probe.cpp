@@ -10,7 +10,13 @@
 #include <EGL/egl.h>
 #include <EGL/eglext.h>
 #include <glib.h>
+#include <link.h>
+#include <sys/stat.h>
+#include <sys/utsname.h>
 #include <unistd.h>
+
+#include "platform/gtk/gl_renderer_probe.hpp"
+#include "platform/renderer_cache.hpp"
 
 namespace inkvoyage::platform::gtk {
 namespace {
@@ -47,6 +53,13 @@ RenderNode describe_node(const fs::path &path) {
   char flag = '0';
   node.boot_display = boot.get(flag) && flag == '1';
   node.accessible = access(node.path.c_str(), R_OK | W_OK) == 0;
+  for (const char *detail : {"vendor", "device", "features"}) {
+    std::ifstream file(device / detail);
+    std::string value;
+    if (std::getline(file, value)) {
+      node.device += std::string(node.device.empty() ? "" : " ") + detail + "=" + value;
+    }
+  }
   return node;
 }
 
@@ -95,9 +108,37 @@ std::optional<std::vector<EglDevice>> egl_devices() {
   return devices;
 }
 
+// The kernel's release and each EGL library loaded now (glvnd's and its vendors'), by file, size
+// and modification time: what an update of the kernel or the GL stack changes.
+std::string gl_stack() {
+  std::string stack;
+  utsname kernel{};
+  if (uname(&kernel) == 0) {
+    stack = kernel.release;
+  }
+  std::vector<std::string> libraries;
+  dl_iterate_phdr(
+      [](dl_phdr_info *info, std::size_t, void *found) {
+        const std::string path = info->dlpi_name != nullptr ? info->dlpi_name : "";
+        if (fs::path(path).filename().string().rfind("libEGL", 0) == 0) {
+          static_cast<std::vector<std::string> *>(found)->push_back(path);
+        }
+        return 0;
+      },
+      &libraries);
+  for (const std::string &library : libraries) {
+    struct stat file {};
+    if (stat(library.c_str(), &file) == 0) {
+      stack += " " + library + ":" + std::to_string(file.st_size) + ":" +
+               std::to_string(file.st_mtim.tv_sec) + "." + std::to_string(file.st_mtim.tv_nsec);
+    }
+  }
+  return stack;
+}
+
 } // namespace
 
-DrawingFacts probe_drawing_facts() {
+DrawingFacts probe_drawing_facts(bool automation, const std::filesystem::path &cache_directory) {
   DrawingFacts facts;
   for (const std::string &name : drawing_environment_variables()) {
     if (const char *value = g_getenv(name.c_str())) {
@@ -109,6 +150,22 @@ DrawingFacts probe_drawing_facts() {
   // Where there is no GPU node the list could only confirm that, at a few ms of every start.
   if (wants_egl_devices(facts)) {
     facts.egl_devices = egl_devices();
+    facts.gl_stack = gl_stack();
+  }
+  // The renderer costs a context (100-400 ms with a software rasteriser) in a helper process:
+  // asked once per machine.
+  if (const std::optional<std::size_t> device = device_to_probe(facts, automation)) {
+    const RememberedRenderer found = remembered_renderer(
+        cache_directory.empty() ? fs::path{} : cache_directory / "gl-renderer.json",
+        drawing_facts_key(facts), [&] {
+          std::error_code unknown;
+          const fs::path program = fs::read_symlink("/proc/self/exe", unknown);
+          return probe_gl_renderer(unknown ? fs::path{} : gl_probe_helper(program),
+                                   (*facts.egl_devices)[*device].render_node);
+        });
+    facts.gl_renderer = found.renderer;
+    g_debug("GL renderer \"%s\" %s", found.renderer.value_or("(not asked)").c_str(),
+            found.remembered ? "remembered" : "probed");
   }
   return facts;
 }

@@ -7,9 +7,11 @@
 
 namespace inkvoyage::platform::gtk {
 
-WebKitHardwareAccelerationPolicy settle_drawing_mode(bool automation) {
+WebKitHardwareAccelerationPolicy settle_drawing_mode(bool automation,
+                                                     const std::filesystem::path &cache_directory) {
   const gint64 start = g_get_monotonic_time();
-  const DrawingChoice choice = choose_drawing_mode(probe_drawing_facts(), automation);
+  const DrawingChoice choice =
+      choose_drawing_mode(probe_drawing_facts(automation, cache_directory), automation);
   const double probe_ms = static_cast<double>(g_get_monotonic_time() - start) / 1000.0;
   if (choice.disable_dmabuf_renderer) {
     // The engine reads it when the first web view starts its web process, which inherits it.

@@ -19,6 +19,7 @@
 #include "platform/gtk/gobject_ptr.hpp"
 #include "platform/gtk/network_process_watch.hpp"
 #include "platform/gtk/web_view_lifecycle.hpp"
+#include "platform/gtk/window_drag.hpp"
 #include "platform/platform.hpp"
 
 namespace inkvoyage::platform {
@@ -59,19 +60,7 @@ public:
   bool open() const { return window_ != nullptr; }
   GtkPlatform *platform() const { return &owner_; }
 
-  Result<Unit> start_dragging() override {
-    GdkDisplay *display = gtk_widget_get_display(window_);
-    GdkSeat *seat = display != nullptr ? gdk_display_get_default_seat(display) : nullptr;
-    GdkDevice *pointer = seat != nullptr ? gdk_seat_get_pointer(seat) : nullptr;
-    if (pointer == nullptr) {
-      return Error{"window_start_dragging: no pointer"};
-    }
-    int x = 0;
-    int y = 0;
-    gdk_device_get_position(pointer, nullptr, &x, &y);
-    gtk_window_begin_move_drag(GTK_WINDOW(window_), 1, x, y, gtk_get_current_event_time());
-    return Unit{};
-  }
+  Result<Unit> start_dragging() override { return drag_.begin_move(GTK_WINDOW(window_)); }
 
   Result<Unit> set_title_bar_style(TitleBarStyle) override {
     // GTK 3 has no title bar drawn over the content; the system frame stays as it is.
@@ -123,6 +112,7 @@ private:
   GObjectPtr<GtkCssProvider> css_{gtk_css_provider_new()};
   GObjectPtr<WebKitUserContentManager> content_;
   std::unique_ptr<WebViewLifecycle> lifecycle_;
+  WindowDrag drag_;
 };
 
 gboolean on_script_message(WebKitUserContentManager *, JSCValue *value,
@@ -525,6 +515,7 @@ Result<Unit> GtkAppWindow::build(const WindowConfig &config, WebKitWebContext *c
     return Error{"cannot create the web view"};
   }
   view_ = WEBKIT_WEB_VIEW(view);
+  drag_.watch(view);
 
   window_ = gtk_window_new(GTK_WINDOW_TOPLEVEL);
   GtkWindow *window = GTK_WINDOW(window_);
@@ -593,7 +584,8 @@ void GtkAppWindow::on_destroy(GtkWidget *, gpointer self) {
 } // namespace gtk
 
 Result<std::unique_ptr<Platform>> create_platform(const PlatformOptions &options) {
-  const WebKitHardwareAccelerationPolicy drawing = gtk::settle_drawing_mode(options.automation);
+  const WebKitHardwareAccelerationPolicy drawing =
+      gtk::settle_drawing_mode(options.automation, options.cache_directory);
   if (!gtk_init_check(nullptr, nullptr)) {
     return Error{"cannot open the display"};
   }
