@@ -2,6 +2,7 @@
 // Owning pointers for GLib-style handles, so no error path needs its own unref.
 
 #include <memory>
+#include <string>
 
 #include <glib-object.h>
 
@@ -32,5 +33,10 @@ struct GErrorFree {
 };
 
 using GErrorPtr = std::unique_ptr<GError, GErrorFree>;
+
+/** The error's message, or `fallback` when there is none. */
+inline std::string error_text(const GError *error, const char *fallback) {
+  return error != nullptr && error->message != nullptr ? error->message : fallback;
+}
 
 } // namespace inkvoyage::platform::gtk
