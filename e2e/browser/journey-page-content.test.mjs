@@ -34,13 +34,18 @@ describe('page content (chromium, browser mode)', () => {
 
   it('lets the page fetch from the catalogue site but not from another port of the machine', async () => {
     const elsewhere = await countingListener('127.0.0.1');
+    const redirected = (scheme) =>
+      `${env.site.url}_echo?location=${encodeURIComponent(`${scheme}://127.0.0.1:${elsewhere.port}/`)}`;
     try {
       const outcome = await fetchesFromPage(await screen(), [
         `${env.site.url}_echo?connect-probe`,
         `https://127.0.0.1:${elsewhere.port}/`,
         `http://127.0.0.1:${elsewhere.port}/`,
+        // the catalogue's answer redirects there: the policy holds at the second hop too
+        redirected('https'),
+        redirected('http'),
       ]);
-      assert.deepEqual(outcome, ['answered', 'refused', 'refused']);
+      assert.deepEqual(outcome, ['answered', 'refused', 'refused', 'refused', 'refused']);
       assert.equal(elsewhere.connections, 0);
     } finally {
       await elsewhere.close();
