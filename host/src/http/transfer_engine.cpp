@@ -10,7 +10,10 @@
 #include "http/base64.hpp"
 #include "http/forbidden_headers.hpp"
 #include "http/reason_phrases.hpp"
+#include "http/redirect_policy.hpp"
+#include "http/request_options.hpp"
 #include "http/stall_watch.hpp"
+#include "http/transfer_failures.hpp"
 
 namespace inkvoyage::http {
 
@@ -69,123 +72,6 @@ std::string_view trim(std::string_view text) {
     text.remove_suffix(1);
   }
   return text;
-}
-
-// Failures while setting up the connection: resolution, connecting (to a proxy too, and its
-// tunnel), TLS, the connect limit; also no proxy found in time.
-bool is_sending_failure(CURLcode code) {
-  switch (code) {
-  case CURLE_COULDNT_RESOLVE_PROXY:
-  case CURLE_PROXY:
-  case CURLE_COULDNT_RESOLVE_HOST:
-  case CURLE_COULDNT_CONNECT:
-  case CURLE_OPERATION_TIMEDOUT:
-  case CURLE_SSL_CONNECT_ERROR:
-  case CURLE_PEER_FAILED_VERIFICATION:
-  case CURLE_SSL_CERTPROBLEM:
-  case CURLE_SSL_CIPHER:
-  case CURLE_SSL_CACERT_BADFILE:
-  case CURLE_SSL_ISSUER_ERROR:
-  case CURLE_SSL_PINNEDPUBKEYNOTMATCH:
-  case CURLE_SSL_INVALIDCERTSTATUS:
-  case CURLE_SSL_CRL_BADFILE:
-  case CURLE_SSL_ENGINE_NOTFOUND:
-  case CURLE_SSL_ENGINE_SETFAILED:
-  case CURLE_SSL_ENGINE_INITFAILED:
-  case CURLE_USE_SSL_FAILED:
-    return true;
-  default:
-    return false;
-  }
-}
-
-// The redirects a browser's fetch follows; every other status, 304 and 300 included, is a final
-// response even when it names a Location.
-bool is_followed_redirect(long status) {
-  return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
-}
-
-// What a browser's fetch does to the method on a redirect: 301 and 302 turn POST into GET, 303
-// turns everything but GET and HEAD into GET.
-bool redirect_becomes_get(long status, const std::string &method) {
-  return ((status == 301 || status == 302) && method == "POST") ||
-         (status == 303 && method != "GET" && method != "HEAD");
-}
-
-// Headers that describe a request body, dropped when a redirect drops the body.
-bool is_body_header(std::string_view name) {
-  const std::string lowered = ascii_lower(name);
-  return lowered == "content-type" || lowered == "content-encoding" ||
-         lowered == "content-language" || lowered == "content-location";
-}
-
-constexpr int max_redirects = 10;
-
-// The client's failures read "error <what went wrong> for url (<url>)": the wording the interface
-// has always shown for a failed page, which users and the interface's tests know; every failure
-// the host adds is worded the same way.
-std::string body_too_large(std::size_t limit, const std::string &url) {
-  constexpr std::size_t mib = std::size_t{1024} * 1024;
-  const std::string size =
-      limit % mib == 0 ? std::to_string(limit / mib) + " MiB" : std::to_string(limit) + " bytes";
-  return "error reading a body larger than " + size + " for url (" + url + ")";
-}
-
-std::string redirect_failure(const std::string &url) {
-  return "error following redirect for url (" + url + ")";
-}
-
-// The request line and headers of one hop; false when curl is out of memory.
-bool set_request(CURL *easy, const std::string &method, const HeaderList &headers,
-                 const std::string &origin, std::size_t max_body, CurlSlist &list) {
-  curl_slist *built = nullptr;
-  bool ok = true;
-  const auto add = [&](const std::string &line) {
-    curl_slist *next = curl_slist_append(built, line.c_str());
-    ok = ok && next != nullptr;
-    if (next != nullptr) {
-      built = next;
-    }
-  };
-  for (const auto &[name, value] : headers) {
-    // "Name;" is curl's way of sending a header with an empty value.
-    std::string line = name;
-    line += value.empty() ? ";" : ": ";
-    line += value;
-    add(line);
-  }
-  add("Origin: " + origin);
-  CurlSlist owned(built);
-  const auto set = [&](CURLoption option, auto value) {
-    ok = ok && curl_easy_setopt(easy, option, value) == CURLE_OK;
-  };
-  set(CURLOPT_HTTPHEADER, owned.get());
-  set(CURLOPT_CUSTOMREQUEST, static_cast<const char *>(nullptr));
-  if (method == "GET") {
-    set(CURLOPT_HTTPGET, 1L);
-  } else if (method == "HEAD") {
-    set(CURLOPT_NOBODY, 1L);
-  } else {
-    set(CURLOPT_CUSTOMREQUEST, method.c_str());
-  }
-  // A declared length beyond the limit fails before any of the body is read. A HEAD response
-  // declares the length of a body it never sends.
-  set(CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(method == "HEAD" ? 0 : max_body));
-  // The old list may go only once curl refers to the new one.
-  list = std::move(owned);
-  return ok;
-}
-
-// scheme://host:port of an admitted address, the port always written.
-std::string origin_of(CURLU *url) {
-  const auto part = [url](CURLUPart which, unsigned int flags) {
-    char *text = nullptr;
-    const bool got = curl_url_get(url, which, &text, flags) == CURLUE_OK;
-    CurlText owned(text);
-    return got && owned ? std::string(owned.get()) : std::string();
-  };
-  return part(CURLUPART_SCHEME, 0) + "://" + part(CURLUPART_HOST, 0) + ":" +
-         part(CURLUPART_PORT, CURLU_DEFAULT_PORT);
 }
 
 std::string piece_text(std::string_view piece) {
@@ -795,7 +681,7 @@ void TransferEngine::finish(const std::shared_ptr<Transfer> &transfer, CURLcode 
   } else if (code == CURLE_FILESIZE_EXCEEDED) {
     failure = body_too_large(options_.tuning.max_body_size, transfer->url);
   } else if ((is_sending_failure(code) || unanswered) && !transfer->headers_sent) {
-    failure = "error sending request for url (" + transfer->url + ")";
+    failure = sending_failure(transfer->url);
   } else if (transfer->error[0] != '\0') {
     failure = std::string(transfer->error.data());
   } else {
