@@ -69,7 +69,7 @@ TEST_F(HeldBodiesTest, AReadKeepsABodyAndAWaitingReadNeverLetsItGo) {
 
 TEST_F(HeldBodiesTest, BeyondItsCountReleasesTheLongestUnreadOnceIdle) {
   for (int id = 1; id <= 5; ++id) {
-    add(id, id * 100);
+    add(id, 100L * id);
   }
   // Five open, but none idle yet: all stay.
   EXPECT_EQ(release_at(9'000), std::vector<int>{});

@@ -42,13 +42,15 @@ struct Settings {
   }
 };
 
+Result<std::vector<std::string>> look_up_in(Settings &settings) {
+  std::unique_lock lock(settings.mutex);
+  ++settings.lookups;
+  settings.opened.wait(lock, [&] { return settings.open; });
+  return settings.answer;
+}
+
 ProxyLookup lookup_of(const std::shared_ptr<Settings> &settings) {
-  return [settings](const std::string &) -> Result<std::vector<std::string>> {
-    std::unique_lock lock(settings->mutex);
-    ++settings->lookups;
-    settings->opened.wait(lock, [&] { return settings->open; });
-    return settings->answer;
-  };
+  return [settings](const std::string &) { return look_up_in(*settings); };
 }
 
 // One transfer's answer from the step, waited for from the test's thread.
@@ -100,7 +102,8 @@ protected:
 TEST_F(ProxyStepTest, WithoutSystemSettingsGoesDirectAtOnce) {
   ProxyStep step(nullptr, 30s);
   std::optional<Result<bool>> answer;
-  step.prepare(easy.get(), origin, 25s, [&](Result<bool> result) { answer.emplace(result); });
+  step.prepare(easy.get(), origin, 25s,
+               [&](const Result<bool> &result) { answer.emplace(result); });
   ASSERT_TRUE(answer.has_value()); // on this thread, before prepare returned
   ASSERT_TRUE(answer->ok());
   EXPECT_FALSE(**answer);
@@ -198,10 +201,10 @@ TEST_F(ProxyStepTest, ALookupThatHangsEndsTheTransferAtItsConnectLimit) {
 
 TEST_F(ProxyStepTest, AHangingLookupHoldsNeitherOtherOriginsNorTheStepsEnd) {
   auto elsewhere_settings = std::make_shared<Settings>();
-  auto step = std::make_unique<ProxyStep>(
-      [hanging = lookup_of(settings),
-       elsewhere = lookup_of(elsewhere_settings)](const std::string &url) {
-        return url.starts_with("https://other.example") ? elsewhere(url) : hanging(url);
+  std::optional<ProxyStep> step;
+  step.emplace(
+      [hanging = settings, elsewhere = elsewhere_settings](const std::string &url) {
+        return look_up_in(url.starts_with("https://other.example") ? *elsewhere : *hanging);
       },
       30s);
   settings->hold();
