@@ -119,10 +119,10 @@ async function fetchThroughHost(url: string): Promise<string> {
  * progress rule as the host (`watchForStall`): the request ends once `stallLimitSeconds` whole
  * seconds in a row have each brought less than the build's threshold, the wait for the headers
  * bringing nothing, so a request that gets no answer, or whose answer stops or drips, ends while a
- * slow page that keeps moving completes however long it takes. The messages ("Request failed with status code …",
- * "timeout of …ms exceeded", "Network Error", "maxContentLength size of … exceeded") are worded as
- * the HTTP library the interface used to ship with worded them, so a page shows the same texts as
- * before; they are not the browser's own.
+ * slow page that keeps moving completes however long it takes. The messages ("Request failed with
+ * status code …", "timeout of …ms exceeded", "Network Error", "maxContentLength size of …
+ * exceeded") are worded as the HTTP library the interface used to ship with worded them, so a page
+ * shows the same texts as before; they are not the browser's own.
  */
 export async function fetchWithoutHost(url: string, stallLimitSeconds: number = stallSeconds): Promise<string> {
   const controller = new AbortController();

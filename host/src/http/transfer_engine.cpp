@@ -1,6 +1,5 @@
 #include "http/transfer_engine.hpp"
 
-#include <algorithm>
 #include <array>
 #include <chrono>
 #include <deque>
