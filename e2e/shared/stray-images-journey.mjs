@@ -110,7 +110,7 @@ export async function strayImagesJourney(screen, site, listeners) {
  * what stops each second hop is the web view's, the engine's rules in the app and the browser's
  * policy in browser mode.
  */
-export function redirectedImages(site, listener, hops) {
+function redirectedImages(site, listener, hops) {
   const page = (n) => `${site.url}images/page/forty-winks-001/${n}.svg`;
   return [
     { url: page(1), shows: 'painted' },
