@@ -1,11 +1,12 @@
 // The real app for the host journeys: the test build's binary, started by WebKitWebDriver with
 // the automation flag, in per-user folders of its own (empty at the first start), restartable
 // with the same folders, and a few helpers that act and look as a person would.
+import { spawn } from 'node:child_process';
 import { existsSync, mkdirSync, mkdtempSync, readFileSync, readlinkSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { buildDir, until } from '../shared/fixture-site.mjs';
-import { descendants, keys, Session, startDriver } from './webdriver.mjs';
+import { descendants, freePort, keys, Session, startDriver } from './webdriver.mjs';
 
 export const artifactsDir = join(import.meta.dirname, 'artifacts');
 const sleep = (ms) => new Promise((done) => setTimeout(done, ms));
@@ -54,8 +55,13 @@ export async function inApp(name, journey, { site, ...launch } = {}) {
  * Starts the app with empty per-user folders. `seed(folders)` may write files into them first;
  * `env` adds variables to the app's environment; `startTimeoutMs` is how long the shell may take
  * to appear. The returned object is the running app; `close()` ends it and removes the folders.
+ *
+ * A session ends with the web process it drove. With `attach`, the journey starts the app itself
+ * (its inspector server on a free port) and each session attaches to it, so `reattach()` can
+ * drive the same window again once its page has been loaded anew; `output()` is what the app
+ * wrote to its standard error. `restart` is not available then.
  */
-export async function launchApp({ seed, env: extraEnv = {}, startTimeoutMs = 15000 } = {}) {
+export async function launchApp({ seed, env: extraEnv = {}, startTimeoutMs = 15000, attach = false } = {}) {
   const binary = binaryPath();
   const home = mkdtempSync(join(tmpdir(), 'inkvoyage-journey-'));
   const folders = {
@@ -76,34 +82,94 @@ export async function launchApp({ seed, env: extraEnv = {}, startTimeoutMs = 150
     ...extraEnv,
   };
   // One driver per app: the app inherits the driver's environment, so the folders are its own.
-  const driver = await startDriver({ env });
+  let attached = null;
+  let stderr = '';
+  if (attach) {
+    const target = `127.0.0.1:${await freePort()}`;
+    const child = spawn(binary, ['--automation'], {
+      env: { ...env, WEBKIT_INSPECTOR_SERVER: target },
+      stdio: ['ignore', 'ignore', 'pipe'],
+    });
+    child.stderr.setEncoding('utf8').on('data', (text) => (stderr += text));
+    attached = { child, target };
+  }
+  const driver = await startDriver({ env, target: attached?.target });
   let session = null;
 
-  const appPids = () =>
-    descendants(driver.pid).filter((pid) => {
+  const root = () => attached?.child.pid ?? driver.pid;
+  const isApp = (pid) => {
+    try {
+      return readlinkSync(`/proc/${pid}/exe`) === binary;
+    } catch {
+      return false;
+    }
+  };
+  const appPids = () => (attached ? [attached.child.pid] : descendants(driver.pid)).filter(isApp);
+  /** The app's helper processes whose program ends with `name`. */
+  const helpers = (name) =>
+    descendants(root()).filter((pid) => {
       try {
-        return readlinkSync(`/proc/${pid}/exe`) === binary;
+        return readlinkSync(`/proc/${pid}/exe`).endsWith(`/${name}`);
       } catch {
         return false;
       }
     });
 
+  const shellReady = () =>
+    session.execute('return document.readyState === "complete" && !!document.querySelector(".app-shell")');
+
   async function start() {
-    session = await Session.create(driver.base, {
-      'webkitgtk:browserOptions': { binary, args: ['--automation'] },
-    });
-    await until(
-      () => session.execute('return document.readyState === "complete" && !!document.querySelector(".app-shell")'),
-      'the app shell',
-      startTimeoutMs,
-    );
+    if (attached) {
+      // The app opens its inspector server a moment after it starts.
+      session = await until(
+        () => Session.create(driver.base, {}).catch(() => null),
+        'a session on the app',
+        startTimeoutMs,
+      ).catch((error) => {
+        throw new Error(`${error.message}; the app wrote: ${stderr}`);
+      });
+    } else {
+      session = await Session.create(driver.base, {
+        'webkitgtk:browserOptions': { binary, args: ['--automation'] },
+      });
+    }
+    await until(shellReady, 'the app shell', startTimeoutMs);
   }
 
   const app = {
     host: true,
     folders,
     /** The running app's processes: its own and the web view's helpers (web, network). */
-    processes: () => descendants(driver.pid),
+    processes: () => (attached ? [attached.child.pid, ...descendants(attached.child.pid)] : descendants(driver.pid)),
+    /** The web view's web processes and network processes now running. */
+    webProcesses: () => helpers('WebKitWebProcess'),
+    networkProcesses: () => helpers('WebKitNetworkProcess'),
+    /** What an attached app wrote to its standard error so far. */
+    output: () => stderr,
+    /**
+     * A new session on the same window, once its page answers again with the shell drawn: the
+     * one before ended with the web process it drove. Answers how long it took, ms.
+     */
+    async reattach(timeoutMs = 15000) {
+      if (!attached) throw new Error('reattach needs an app launched with attach');
+      const began = Date.now();
+      await session?.delete().catch(() => {});
+      session = null;
+      await until(
+        async () => {
+          session ??= await Session.create(driver.base, {}).catch(() => null);
+          if (!session) return false;
+          if (await shellReady().catch(() => false)) return true;
+          // Attached to the page before it was loaded again: the driver holds one session at a time.
+          await session.delete().catch(() => {});
+          session = null;
+          return false;
+        },
+        'the window to answer again',
+        timeoutMs,
+      );
+      return Date.now() - began;
+    },
     /** The resident memory of the app's web processes, MiB. */
     webProcessRss() {
       let kib = 0;
@@ -205,10 +271,10 @@ export async function launchApp({ seed, env: extraEnv = {}, startTimeoutMs = 150
     },
     /** Closes the window as a person would and waits for the program to end. */
     async quit() {
-      if (!session) return;
-      await session.call('DELETE', '/window').catch(() => {});
+      if (!session && !attached) return;
+      await session?.call('DELETE', '/window').catch(() => {});
       await until(() => appPids().length === 0, 'the app to exit', 10000).catch(() => {});
-      await session.delete().catch(() => {});
+      await session?.delete().catch(() => {});
       session = null;
       for (const pid of appPids()) {
         try {
@@ -220,6 +286,7 @@ export async function launchApp({ seed, env: extraEnv = {}, startTimeoutMs = 150
     },
     /** Quits and starts the app again with the same folders; `between()` runs while it is down. */
     async restart(between) {
+      if (attached) throw new Error('an attached app cannot be restarted');
       await app.quit();
       await sleep(100);
       if (between) await between();

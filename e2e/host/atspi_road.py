@@ -248,9 +248,13 @@ def reader_step(document, wait, plan, report):
     region = first_page.parent
     # Focus moves as the view opens; a region that never takes it is reported as it stands.
     wait_for('focus on the page column', lambda: has(region, pyatspi.STATE_FOCUSED), wait)
+    # Every page is in the column from the start, loaded or not; the tree may take a moment to
+    # hold them all. Whatever is heard by then is reported.
+    heard = lambda: [node.name for node in children(region) if role(node) == 'image']
+    wait_for(f'all {plan["pages"]} pages', lambda: len(heard()) >= plan['pages'], wait)
     report['reader'] = {
         'region': summary(region, focus=True),
-        'pages': [node.name for node in children(region) if role(node) == 'image'],
+        'pages': heard(),
         'focus': summary(focused_control(document), focus=True),
     }
 

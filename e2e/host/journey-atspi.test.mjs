@@ -75,6 +75,7 @@ describe('a screen reader over AT-SPI (app window)', () => {
       card: series.title,
       rowCount: series.issues.length,
       row: rows[0],
+      pages: [...series.issues].reverse()[0].pages,
       waitSeconds: WAIT_SECONDS,
     });
   });
@@ -99,16 +100,16 @@ describe('a screen reader over AT-SPI (app window)', () => {
     assert.deepEqual(report.series.focus, { role: 'heading', name: series.title, description: '', focused: true });
   });
 
-  it('opens the issue as a focused region named by its title, holding "Page 1" onwards', () => {
+  it('opens the issue as a focused region named by its title, holding every page by its name', () => {
     const { reader } = road.report;
     const issue = [...series.issues].reverse()[0];
     const region = { role: 'landmark', name: issue.title, description: '', focused: true };
     assert.deepEqual(reader.region, region, 'the page column is a named region');
     assert.deepEqual(reader.focus, region, 'focus is on the page column');
-    assert.ok(reader.pages.length >= 1 && reader.pages.length <= issue.pages, `pages heard: ${reader.pages}`);
+    assert.ok(issue.pages > 1, 'an issue of several pages');
     assert.deepEqual(
       reader.pages,
-      reader.pages.map((_, i) => `Page ${i + 1}`),
+      Array.from({ length: issue.pages }, (_, i) => `Page ${i + 1}`),
     );
   });
 

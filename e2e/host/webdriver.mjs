@@ -15,7 +15,7 @@ export class WebDriverError extends Error {
   }
 }
 
-async function freePort() {
+export async function freePort() {
   return new Promise((done, fail) => {
     const server = createServer();
     server.on('error', fail);
@@ -56,11 +56,13 @@ export function descendants(pid) {
 
 /**
  * Starts WebKitWebDriver on a free loopback port with `env` (which the app it starts inherits)
- * and waits until it answers.
+ * and waits until it answers. With `target` ("127.0.0.1:port") it starts nothing: each session
+ * attaches to the app already running with its inspector server there.
  */
-export async function startDriver({ env, driverPath = '/usr/bin/WebKitWebDriver' }) {
+export async function startDriver({ env, driverPath = '/usr/bin/WebKitWebDriver', target }) {
   const port = await freePort();
-  const child = spawn(driverPath, [`--port=${port}`], { env, stdio: ['ignore', 'ignore', 'inherit'] });
+  const args = [`--port=${port}`, ...(target ? [`--target=${target}`] : [])];
+  const child = spawn(driverPath, args, { env, stdio: ['ignore', 'ignore', 'inherit'] });
   const exited = new Promise((done) => child.once('exit', done));
   const base = `http://127.0.0.1:${port}`;
   const end = Date.now() + 15000;

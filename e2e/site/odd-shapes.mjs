@@ -39,7 +39,8 @@ export function oddColourAt(n, fraction) {
   return BAND_COLOURS[(band + n) % BAND_COLOURS.length];
 }
 
-function chunk(type, data) {
+/** One PNG chunk: length, type, data and checksum. */
+export function pngChunk(type, data) {
   const length = Buffer.alloc(4);
   length.writeUInt32BE(data.length);
   const body = Buffer.concat([Buffer.from(type, 'latin1'), data]);
@@ -78,9 +79,9 @@ export function oddPagePng(n) {
   header[9] = 2; // truecolour
   png = Buffer.concat([
     Buffer.from([0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a]),
-    chunk('IHDR', header),
-    chunk('IDAT', deflateSync(raw, { level: 1 })),
-    chunk('IEND', Buffer.alloc(0)),
+    pngChunk('IHDR', header),
+    pngChunk('IDAT', deflateSync(raw, { level: 1 })),
+    pngChunk('IEND', Buffer.alloc(0)),
   ]);
   made.set(n, png);
   return png;

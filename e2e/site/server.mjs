@@ -13,6 +13,7 @@ import { frontPage, issuePage, notFoundPage, searchPage, seriesPage } from './ma
 import { cover, imageFor } from './images.mjs';
 import { catalogue } from './catalogue.mjs';
 import { ODD_SERIES, oddShapesPage } from './odd-shapes.mjs';
+import { GIANT_SERIES, ensureGiantPages, giantPage } from './giant-page.mjs';
 import { benchCatalogue, benchPage, ensureBenchImages } from './bench.mjs';
 import { STRAY_IMAGES_PATH, strayImagesPage } from './stray-images.mjs';
 import { DEFAULT_PORT } from './port.mjs';
@@ -101,9 +102,12 @@ export async function startFixtureSite(options = {}) {
   if (!existsSync(logFile)) writeFileSync(logFile, '');
   const benchImages = join(stateDir, 'bench-images');
   if (options.bench) await ensureBenchImages(benchImages);
-  // What the site's search looks among: the catalogue, the odd-shapes series, and with the bench
-  // option the bench series.
-  const searchable = [...catalogue, ODD_SERIES, ...(options.bench ? benchCatalogue : [])];
+  // What the site's search looks among: the catalogue, the odd-shapes and giant-page series, and
+  // with the bench option the bench series.
+  const searchable = [...catalogue, ODD_SERIES, GIANT_SERIES, ...(options.bench ? benchCatalogue : [])];
+  // The giant page is made on its first request (a few seconds), once per state folder.
+  const giantDir = join(stateDir, 'giant-pages');
+  let giantMade;
 
   let base = '';
   const captured = new Map();
@@ -133,6 +137,8 @@ export async function startFixtureSite(options = {}) {
     if (bench) return bench;
     const odd = oddShapesPage(base, path, { issuePage, seriesPage, cover });
     if (odd) return odd;
+    const giant = giantPage(base, path, { issuePage, seriesPage, cover }, giantDir);
+    if (giant) return giant;
     if (path === '/') {
       return { type: HTML, body: front === 'captured' ? capturedPage(CAPTURED_FRONT) : frontPage(base) };
     }
@@ -389,6 +395,7 @@ export async function startFixtureSite(options = {}) {
       return;
     }
 
+    if (path.startsWith('/images/giant/')) await (giantMade ??= ensureGiantPages(giantDir));
     let page = route(path, q);
     if (!page && !path.endsWith('/') && route(`${path}/`, q)) {
       // The real site answers a page URL without its closing slash with a permanent redirect.

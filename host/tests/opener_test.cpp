@@ -45,6 +45,7 @@ public:
   void set_scheme_handler(platform::SchemeHandler) override {}
   void add_user_script(platform::UserScript) override {}
   void set_message_handler(platform::MessageHandler) override {}
+  void set_page_reload_listener(platform::PageReloadListener) override {}
   Result<platform::Window *> create_window(const platform::WindowConfig &) override {
     return Error{"no windows here"};
   }

@@ -1,11 +1,5 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
-import {
-  loadContinueList,
-  parseContinueDocument,
-  readLocalContinueList,
-  saveContinueList,
-  upsertContinueEntry,
-} from './continue-list';
+import { createContinueStore, parseContinueDocument, readLocalContinueList, type ContinueStore } from './continue-list';
 import { installFakes } from './testing-fakes';
 import type { ContinueEntry } from './types';
 
@@ -14,9 +8,15 @@ const T1 = '2026-12-15T12:05:30.250Z';
 const localKey = 'inkvoyage_continue_v1';
 const documentFile = 'continue-reading.json';
 
+// Each test has a store of its own, as the app has one.
+let loadContinueList: ContinueStore['load'];
+let saveContinueList: ContinueStore['save'];
+let upsertContinueEntry: ContinueStore['upsert'];
+
 beforeEach(() => {
   vi.useFakeTimers({ toFake: ['Date', 'setTimeout', 'clearTimeout'] });
   vi.setSystemTime(new Date(T0));
+  ({ load: loadContinueList, save: saveContinueList, upsert: upsertContinueEntry } = createContinueStore());
 });
 
 afterEach(() => {
@@ -422,6 +422,21 @@ describe('a host that does not answer a save', () => {
     expect(host.files.get(documentFile)).toBe(newest);
     expect(host.commands().filter((c) => c === 'save_continue_reading')).toHaveLength(3);
     expect(slugs(await loadContinueList())).toEqual(['category/series-2/', 'category/series-1/']);
+  });
+
+  it('leaves another store to read the document: what one store waits for is its own', async () => {
+    const { storage, host } = installFakes(true);
+    host.holding.add('save_continue_reading');
+    const held = saveContinueList([entry(1)]);
+    await vi.advanceTimersByTimeAsync(10_000);
+    await held;
+    host.files.set(documentFile, JSON.stringify([entry(4)]));
+    // This store stopped waiting for its save, so its local copy is the list...
+    expect(await loadContinueList()).toEqual([entry(1)]);
+    // ...while a store of its own asks the host.
+    expect(await createContinueStore().load()).toEqual([entry(4)]);
+    expect(storage.values.get(localKey)).toBe(JSON.stringify([entry(1)]));
+    host.answerHeld();
   });
 
   it('takes an answer that comes just within 10 s as an answer', async () => {

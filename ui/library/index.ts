@@ -18,10 +18,4 @@ export {
   validThemeId,
 } from './preferences';
 export { loadFavourites, normaliseFavourite, saveFavourites, toggleFavourite } from './favourites';
-export {
-  loadContinueList,
-  parseContinueDocument,
-  readLocalContinueList,
-  saveContinueList,
-  upsertContinueEntry,
-} from './continue-list';
+export { createContinueStore, parseContinueDocument, readLocalContinueList, type ContinueStore } from './continue-list';

@@ -9,12 +9,14 @@ import {
   supersedeOpens,
   type OpenTargetOptions,
 } from './detail-actions';
+import type { PlaceKeeper } from './place-keeper';
 import { recordRead } from './record-read';
 import { runSearch } from './search-actions';
 import type { ShellServices } from './services';
 import type { GenreFilterId } from '../pages/favourites/filter-favourites';
 import type { SearchFilterId } from '../pages/search/filter-search-results';
 import type { TabId } from '../pages/tabs';
+import type { ReadingPosition } from '../views/reader/reading-position';
 import type { ShellStore } from './store';
 
 /**
@@ -39,12 +41,15 @@ function setFavourites(store: ShellStore, services: ShellServices, list: Favouri
 export interface ShellActions {
   selectTab(tab: TabId): void;
   toggleSave(entry: FavouriteEntry): void;
-  openTarget(slug: string, title: string, options?: OpenTargetOptions): void;
+  /** Ends once the view is shown, or the open is dropped or found nothing to show. */
+  openTarget(slug: string, title: string, options?: OpenTargetOptions): Promise<void>;
   closeDetail(): void;
   backFromReader(): void;
-  openContinueEntry(entry: ContinueEntry): void;
+  openContinueEntry(entry: ContinueEntry): Promise<void>;
   runSearch(): void;
   recordRead(): void;
+  /** Where the reader is in the issue open now. */
+  noteReadingPosition(position: ReadingPosition): void;
   startWindowDrag(button: number): void;
   setSearchQuery(query: string): void;
   setSearchFilter(filter: SearchFilterId): void;
@@ -58,11 +63,14 @@ export interface ShellActions {
 
 // Actions run in the background; a failure they did not handle themselves must not surface as an
 // unhandled rejection.
-function background(work: Promise<unknown>): void {
-  work.catch(() => {});
+function background(work: Promise<unknown>): Promise<void> {
+  return work.then(
+    () => {},
+    () => {},
+  );
 }
 
-export function createShellActions(store: ShellStore, services: ShellServices): ShellActions {
+export function createShellActions(store: ShellStore, services: ShellServices, place: PlaceKeeper): ShellActions {
   return {
     selectTab: (tab) => selectTab(store, services, tab),
     // Toggles against the list as it is at the press, not as it was at the last drawing.
@@ -71,9 +79,10 @@ export function createShellActions(store: ShellStore, services: ShellServices): 
     closeDetail: () => closeDetail(store),
     backFromReader: () => backFromReader(store),
     openContinueEntry: (entry) => background(openContinueEntry(store, services, entry)),
-    runSearch: () => background(runSearch(store, services)),
-    recordRead: () => background(recordRead(store, services)),
-    startWindowDrag: (button) => background(services.startWindowDrag(button)),
+    runSearch: () => void background(runSearch(store, services)),
+    recordRead: () => void background(recordRead(store, services)),
+    noteReadingPosition: (position) => place.readingAt(position),
+    startWindowDrag: (button) => void background(services.startWindowDrag(button)),
     setSearchQuery: (searchQuery) => store.set({ searchQuery }),
     setSearchFilter: (searchFilter) => store.set({ searchFilter }),
     setFavouritesFilter: (favouritesFilter) => store.set({ favouritesFilter }),

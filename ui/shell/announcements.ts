@@ -8,6 +8,7 @@ import type { ShellState } from './state';
 
 export const loadingText = 'Loading…';
 export const searchingText = 'Searching…';
+export const pageReloadedText = 'The page stopped unexpectedly and was loaded again; you are back where you were.';
 
 const searchCount = (state: ShellState) =>
   resultsCountText(filterSearchResults(state.searchResults, state.searchFilter).length, state.searchQuery);
@@ -22,6 +23,7 @@ const favouritesShown = (state: ShellState) =>
  * heading instead; typing, which changes the count line on every key, is not announced.
  */
 export function announcement(before: ShellState, after: ShellState): string | null {
+  if (after.pageReloaded && !before.pageReloaded) return pageReloadedText;
   if (after.busy && !before.busy) return loadingText;
   const detail = after.detail;
   if (detail !== before.detail && detail?.kind === 'reader') {

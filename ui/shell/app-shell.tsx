@@ -5,6 +5,7 @@ import { afterNextPaint } from './after-paint';
 import { createFocusKeeper, keepingFocus } from './focus-keeper';
 import { LiveRegion } from './live-region';
 import { MainArea } from './main-area';
+import { createPlaceKeeper } from './place-keeper';
 import type { ShellServices } from './services';
 import { Sidebar } from './sidebar';
 import type { ShellState } from './state';
@@ -34,9 +35,10 @@ export function AppShell({ store, services }: AppShellProps) {
   const state = useShellState(store);
   const main = useRef<HTMLElement>(null);
   const keeper = useMemo(() => createFocusKeeper(() => main.current), []);
+  const place = useMemo(() => createPlaceKeeper(store, services), [store, services]);
   const actions = useMemo(
-    () => keepingFocus(createShellActions(store, services), store, keeper),
-    [store, services, keeper],
+    () => keepingFocus(createShellActions(store, services, place), store, keeper),
+    [store, services, keeper, place],
   );
   const macOverlay = useMemo(() => isMacOverlay(navigator.userAgent), []);
 
@@ -51,14 +53,14 @@ export function AppShell({ store, services }: AppShellProps) {
     // The start-up loads begin once the first frame is on screen, not while it is being drawn.
     let stop: (() => void) | undefined;
     const cancel = afterNextPaint(() => {
-      stop = startShell(store, services);
+      stop = startShell(store, services, place);
     });
     return () => {
       cancel();
       stop?.();
       store.dispose();
     };
-  }, [store, services]);
+  }, [store, services, place]);
 
   return (
     <div

@@ -1,11 +1,4 @@
-import {
-  loadContinueList,
-  loadFavourites,
-  loadPreferences,
-  saveFavourites,
-  savePreferences,
-  upsertContinueEntry,
-} from '../library/index';
+import { createContinueStore, loadFavourites, loadPreferences, saveFavourites, savePreferences } from '../library/index';
 import {
   loadCoverImage,
   loadLatestCatalogue,
@@ -13,9 +6,13 @@ import {
   resolveParentSeries,
   searchCatalogue,
 } from '../site/index';
+import { keepPlace, takePlace } from '../host/view-place';
 import { applyWindowAppearance } from '../theme/window-appearance';
 import type { ShellServices } from './services';
 import { startWindowDrag } from './window-drag';
+
+// The app's one continue-reading store: its writes run in order, whoever asks.
+const continueList = createContinueStore();
 
 /** The real site client, stores and window operations. */
 export const defaultServices: ShellServices = {
@@ -26,10 +23,12 @@ export const defaultServices: ShellServices = {
   resolveParentSeries,
   loadFavourites,
   saveFavourites,
-  loadContinueList,
-  upsertContinueEntry,
+  loadContinueList: () => continueList.load(),
+  upsertContinueEntry: (input) => continueList.upsert(input),
   loadPreferences,
   savePreferences,
   applyWindowAppearance,
   startWindowDrag,
+  keepPlace,
+  takePlace,
 };

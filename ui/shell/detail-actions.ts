@@ -2,12 +2,15 @@ import type { ContinueEntry } from '../library/types';
 import { isSeriesSlug } from '../site/url';
 import { countersPerStore, startCall } from './newest-call';
 import type { ShellServices } from './services';
+import type { ReadingPosition } from '../views/reader/reading-position';
 import type { SeriesContext } from '../views/series/series-props';
 import { failureText, type DetailView } from './state';
 import type { ShellStore } from './store';
 
 export interface OpenTargetOptions {
   fromSeries?: SeriesContext;
+  /** Where an issue opens; the top when absent. */
+  startAt?: ReadingPosition;
 }
 
 // Loads are neither queued nor cancelled, so two can be in flight at once. Only the newest may set
@@ -48,6 +51,7 @@ export async function openTarget(
     } else {
       detail = { kind: 'reader', slug, title, images: content.data.images };
       if (fromSeries) detail.seriesContext = fromSeries;
+      if (options?.startAt) detail.startAt = options.startAt;
     }
   } catch (failure) {
     detail = { kind: 'reader', slug, title, images: [], error: failureText(failure) };

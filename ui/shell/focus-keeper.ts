@@ -11,8 +11,11 @@ type Level = 'page' | 'series';
  * opened it, with the list scrolled as it was. One spot is kept per level a view can open from.
  */
 export interface FocusKeeper {
-  /** A view is about to open over the tab page or the series view. */
-  opening(from: Level): void;
+  /**
+   * A view is about to open over the tab page or the series view. Answers the function to call
+   * once that open has ended, whether it showed a view or not (a lookup that found nothing).
+   */
+  opening(from: Level): () => void;
   /** The open view is closing back to the tab page or the series view. */
   closing(to: Level): void;
   /** A tab was chosen: nothing opened before is returned to. */
@@ -39,6 +42,8 @@ export function createFocusKeeper(main: () => HTMLElement | null): FocusKeeper {
   // A view is being opened and has not been shown yet: a second open in that time keeps the
   // first one's spot, taken while the user's page was still as they left it.
   let opening = false;
+  // Opens started so far; only the newest one's end clears `opening`.
+  let openings = 0;
   // Every area that has scrolled and is still in the page; a spot reads the positions of these.
   const scrolled = new Set<Element>();
 
@@ -81,12 +86,17 @@ export function createFocusKeeper(main: () => HTMLElement | null): FocusKeeper {
 
   return {
     opening(from) {
+      const mine = ++openings;
+      const ended = () => {
+        if (mine === openings) opening = false;
+      };
       const area = main();
-      if (!area || opening) return;
+      if (!area || opening) return ended;
       opening = true;
       for (const element of scrolled) if (!element.isConnected) scrolled.delete(element);
       const spot = captureFocusSpot(area, scrolled);
       spots = from === 'series' ? { page: spots.page, series: spot } : { page: spot };
+      return ended;
     },
     closing(to) {
       returning = spots[to] ?? null;
@@ -130,12 +140,12 @@ export function keepingFocus(actions: ShellActions, store: ShellStore, keeper: F
       actions.selectTab(tab);
     },
     openTarget(slug, title, options) {
-      keeper.opening(level());
-      actions.openTarget(slug, title, options);
+      const ended = keeper.opening(level());
+      return actions.openTarget(slug, title, options).finally(ended);
     },
     openContinueEntry(entry) {
-      keeper.opening(level());
-      actions.openContinueEntry(entry);
+      const ended = keeper.opening(level());
+      return actions.openContinueEntry(entry).finally(ended);
     },
     closeDetail() {
       actions.closeDetail();

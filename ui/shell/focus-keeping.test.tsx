@@ -141,13 +141,19 @@ describe('focus', () => {
       const { $, focused, press, card } = await mount();
       await press(card('Descender'));
       await waitFor(() => expect($('.issue-card[data-index="130"]')).not.toBeNull(), { timeout: 5000 });
+      const list = $('.series-scroll')!;
+      list.scrollTop = 4000;
+      fireEvent.scroll(list);
       await press($('.issue-card[data-index="130"]'));
       // Frames wait until the user has acted, so the row is not drawn yet when they do.
       const held: FrameRequestCallback[] = [];
       vi.stubGlobal('requestAnimationFrame', (callback: FrameRequestCallback) => held.push(callback));
       await press($('.reader-back'));
       expect($('.issue-card[data-index="130"]')).toBeNull();
+      // The list is back where it was, and the user moves it on from there.
+      expect($('.series-scroll')?.scrollTop).toBe(4000);
       fireEvent(document.body, new Event(input, { bubbles: true }));
+      $('.series-scroll')!.scrollTop = 2500;
       framesOnNextTask();
       await act(async () => {
         for (const frame of held.splice(0)) frame(performance.now());
@@ -155,7 +161,8 @@ describe('focus', () => {
       });
       await waitFor(() => expect($('.issue-card[data-index="140"]')).not.toBeNull(), { timeout: 5000 });
       await act(settle);
-      expect(focused()).not.toBe($('.issue-card[data-index="130"]'));
+      expect(focused()).toBe(document.body);
+      expect($('.series-scroll')?.scrollTop).toBe(2500);
     },
   );
 
@@ -182,6 +189,23 @@ describe('focus', () => {
     await press($('.series-back'));
     expect($('.shell-page-content')?.scrollTop).toBe(300);
     expect(focused()).toBe(card('Saga'));
+  });
+
+  it('returns to what was pressed last after a continue entry whose series lookup failed opened nothing', async () => {
+    const { $, focused, press } = await mount({
+      loadContinueList: vi.fn(() =>
+        Promise.resolve([{ slug: 'saga-3/', title: 'Saga #3', updatedAt: '2026-12-01T10:00:00.000Z' }]),
+      ),
+      resolveParentSeries: vi.fn(() => Promise.reject(new Error('HTTP 503 Service Unavailable'))),
+    });
+    const keyed = (key: string) =>
+      [...document.querySelectorAll<HTMLElement>('[data-focus-key]')].find((e) => e.dataset.focusKey === key) ?? null;
+    await press(keyed('continue\nsaga-3/'));
+    expect($('.series-title')).toBeNull();
+    await press(keyed('row\ncategory/saga/'));
+    expect(focused()).toBe($('h1.series-title'));
+    await press($('.series-back'));
+    expect(focused()).toBe(keyed('row\ncategory/saga/'));
   });
 
   it('goes to the heading of the empty and error states, and back to what opened them', async () => {

@@ -61,6 +61,8 @@ export function MainArea({ state, actions }: MainAreaProps) {
         slug={detail.slug}
         onBack={actions.backFromReader}
         onRecordRead={actions.recordRead}
+        startAt={detail.startAt}
+        onReadingPosition={actions.noteReadingPosition}
       />
     );
   }

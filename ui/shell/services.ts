@@ -25,4 +25,8 @@ export interface ShellServices {
   savePreferences(prefs: AppPreferences): Promise<void>;
   applyWindowAppearance(theme: ThemeId): Promise<void>;
   startWindowDrag(button: number): Promise<void>;
+  /** Hands the host the user's place as text, kept outside the web process. */
+  keepPlace(place: string): Promise<void>;
+  /** The place kept before the page was loaded again after its web process ended; null otherwise. */
+  takePlace(): Promise<string | null>;
 }

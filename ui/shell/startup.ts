@@ -1,5 +1,8 @@
 import type { AppPreferences, ThemeId } from '../library/types';
 import { startCatalogueLoad } from './catalogue-load';
+import { readPlace } from './place';
+import type { PlaceKeeper } from './place-keeper';
+import { restorePlace } from './restore-place';
 import type { ShellServices } from './services';
 import type { ShellStore } from './store';
 
@@ -7,10 +10,26 @@ import type { ShellStore } from './store';
  * Runs the shell's start-up after its first frame: the user's lists and preferences load
  * together (each result dropped once the shell is gone) and Home's catalogue load starts.
  * From the moment the preferences have loaded, the pair is saved and the window appearance
- * follows the theme. Returns the function that stops those follow-up rules.
+ * follows the theme. When the page was loaded again after its web process ended, the user is
+ * brought back to the place `place` kept, and told so; from then on (at once on a normal start)
+ * `place` keeps the host told where the user is. Returns the function that stops those rules.
  */
-export function startShell(store: ShellStore, services: ShellServices): () => void {
+export function startShell(store: ShellStore, services: ShellServices, place: PlaceKeeper): () => void {
   const stopFollowing = followPreferences(store, services);
+  let stopKeeping = () => {};
+  const keepFollowing = () => {
+    if (store.alive()) stopKeeping = place.follow();
+  };
+  services.takePlace().then(
+    async (kept) => {
+      if (kept === null || !store.alive()) return keepFollowing();
+      const restored = readPlace(kept);
+      if (restored) await restorePlace(store, services, restored).catch(() => {});
+      if (store.alive()) store.set({ pageReloaded: true });
+      keepFollowing();
+    },
+    keepFollowing,
+  );
 
   try {
     const favourites = services.loadFavourites();
@@ -38,7 +57,10 @@ export function startShell(store: ShellStore, services: ShellServices): () => vo
 
   if (store.get().activeTab === 'home') void startCatalogueLoad(store, services).catch(() => {});
 
-  return stopFollowing;
+  return () => {
+    stopFollowing();
+    stopKeeping();
+  };
 }
 
 function followPreferences(store: ShellStore, services: ShellServices): () => void {

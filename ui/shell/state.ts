@@ -3,6 +3,7 @@ import type { ContinueEntry, FavouriteEntry, ThemeId } from '../library/types';
 import type { GenreFilterId } from '../pages/favourites/filter-favourites';
 import type { SearchFilterId } from '../pages/search/filter-search-results';
 import type { TabId } from '../pages/tabs';
+import type { ReadingPosition } from '../views/reader/reading-position';
 import type { SeriesContext } from '../views/series/series-props';
 
 /** The open detail view; replaced whole on every change, never edited in place. */
@@ -15,6 +16,8 @@ export type DetailView =
       images: string[];
       error?: string;
       seriesContext?: SeriesContext;
+      /** Where the issue opens: set when the page was loaded again and the reader comes back. */
+      startAt?: ReadingPosition;
     };
 
 export interface ShellState {
@@ -39,6 +42,8 @@ export interface ShellState {
   genreFilter: GenreFilterId;
   showReadProgress: boolean;
   autoMarkRead: boolean;
+  /** The page was loaded again after its web process ended, and the user's place restored. */
+  pageReloaded: boolean;
 }
 
 export function initialShellState(accentIndex: number, theme: ThemeId): ShellState {
@@ -64,6 +69,7 @@ export function initialShellState(accentIndex: number, theme: ThemeId): ShellSta
     genreFilter: 'all',
     showReadProgress: true,
     autoMarkRead: true,
+    pageReloaded: false,
   };
 }
 

@@ -53,6 +53,8 @@ export function fakeServices(
     savePreferences: vi.fn(() => Promise.resolve()),
     applyWindowAppearance: vi.fn(() => Promise.resolve()),
     startWindowDrag: vi.fn(() => Promise.resolve()),
+    keepPlace: vi.fn(() => Promise.resolve()),
+    takePlace: vi.fn(() => Promise.resolve(null)),
     ...overrides,
   };
 }

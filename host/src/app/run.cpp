@@ -1,6 +1,7 @@
 #include "app/run.hpp"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
@@ -26,6 +27,7 @@
 #include "http/request_scope.hpp"
 #include "opener/opener.hpp"
 #include "platform/platform.hpp"
+#include "window/view_place.hpp"
 #include "window/window_commands.hpp"
 
 namespace inkvoyage {
@@ -87,6 +89,21 @@ std::string site_origin(std::string_view catalogue_url) {
   return std::string(catalogue_url);
 }
 
+// A quarter of the machine's memory within bounds (web_memory.hpp). A driven test build may be
+// given another limit through the environment, so a journey can reach it with a small page.
+platform::WebMemoryLimits web_memory(const Flags &flags) {
+  const char *asked = flags.automation ? std::getenv("INKVOYAGE_WEB_MEMORY_LIMIT") : nullptr;
+  if (asked != nullptr) {
+    const unsigned long long mib = std::strtoull(asked, nullptr, 10);
+    if (mib > 0 && mib <= 65536) {
+      return platform::web_memory_limits_of(mib);
+    }
+  }
+  // Should the system not say, a machine of 4 GiB is assumed: the smallest a desktop has today.
+  constexpr std::uint64_t assumed = std::uint64_t{4} << 30U;
+  return platform::web_memory_limits(platform::physical_memory_bytes().value_or(assumed));
+}
+
 platform::PlatformOptions platform_options(const app::AppContext &context, const Flags &flags) {
   const documents::EnvLookup env = documents::process_environment();
   platform::PlatformOptions options;
@@ -104,6 +121,7 @@ platform::PlatformOptions platform_options(const app::AppContext &context, const
   options.content_rules = content_rules::private_network_rule_list(
       {site_origin(config::catalogue_url), context.trusted_origins.front()});
   options.automation = flags.automation;
+  options.web_memory = web_memory(flags);
   options.message_handler_name = message_handler_name;
   if (config::test_build && *config::test_ca_file != '\0') {
     // The fixture site keeps its server certificate beside its CA.
@@ -184,11 +202,15 @@ void run() {
   if (!http.ok()) {
     fail("error while running application: http: " + http.error());
   }
+  // Where the user was, kept for a page loaded again after its web process ended.
+  window::PlaceKeeper place;
+  shell.set_page_reload_listener([&place](const std::string &) { place.web_process_ended(); });
   std::vector<Command> commands = documents::commands(config_folder);
   for (std::vector<Command> more : {(*http)->commands(), opener::commands(shell),
                                     window::commands([&shell, label = context.main_window.label] {
                                       return shell.find_window(label);
-                                    })}) {
+                                    }),
+                                    window::place_commands(place)}) {
     std::move(more.begin(), more.end(), std::back_inserter(commands));
   }
   if (flags.bench_first_frame) {

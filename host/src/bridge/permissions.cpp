@@ -9,6 +9,8 @@ PermissionSet app_permission_set(bool test_build) {
       "window_set_background_color",
       "window_set_theme",
       "webview_set_background_color",
+      "webview_keep_place",
+      "webview_take_place",
       "http_fetch",
       "http_send",
       "http_read_body",

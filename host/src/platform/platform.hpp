@@ -12,6 +12,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/web_memory.hpp"
 #include "proxy_lookup.hpp"
 #include "result.hpp"
 
@@ -121,7 +122,15 @@ struct PlatformOptions {
   // A content rule list in WebKit's content-blocker JSON, compiled at start and applied to every
   // load of the web view before it connects; the interface is loaded only once it is in force.
   std::string content_rules;
+  // The memory the web process may use, and where the engine frees memory on its way there.
+  WebMemoryLimits web_memory;
 };
+
+/**
+ * A window's page is about to be loaded again after its web process ended (a crash, the system's
+ * memory killer, the memory limit), by itself or because the user asked. Runs on the main thread.
+ */
+using PageReloadListener = std::function<void(const std::string &window_label)>;
 
 /**
  * One toolkit: window, web view, scheme serving, script messages, event loop.
@@ -134,6 +143,7 @@ public:
   virtual void set_scheme_handler(SchemeHandler handler) = 0;
   virtual void add_user_script(UserScript script) = 0;
   virtual void set_message_handler(MessageHandler handler) = 0;
+  virtual void set_page_reload_listener(PageReloadListener listener) = 0;
 
   /** Creates the window with its web view and starts loading `config.url`. */
   virtual Result<Window *> create_window(const WindowConfig &config) = 0;

@@ -9,10 +9,11 @@ export interface PageWindow {
   readonly kept: ReadonlySet<number>;
 }
 
-/** The first `eager` pages of `count` load at once. */
-export function openingWindow(eager: number, count: number): PageWindow {
+/** `eager` pages of `count` load at once, from `first` on (the page the reader opens at). */
+export function openingWindow(eager: number, count: number, first = 0): PageWindow {
   const loaded = new Set<number>();
-  for (let i = 0; i < Math.min(eager, count); i++) loaded.add(i);
+  const start = Math.max(0, Math.min(first, count - eager));
+  for (let i = start; i < Math.min(start + eager, count); i++) loaded.add(i);
   return { loaded, kept: new Set() };
 }
 

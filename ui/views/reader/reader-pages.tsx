@@ -23,14 +23,18 @@ export const keepMargin = '300% 0px';
 interface ReaderPagesProps {
   images: string[];
   scroller: RefObject<HTMLDivElement>;
+  /** The page the reader opens at: the pages loaded at once start there. */
+  firstPage?: number;
 }
 
 const pageIndex = (element: Element) => Number(element.getAttribute('data-page')) - 1;
 
 /** The column of page blocks; only the pages around the visible part hold their images. */
-export function ReaderPages({ images, scroller }: ReaderPagesProps) {
+export function ReaderPages({ images, scroller, firstPage = 0 }: ReaderPagesProps) {
   const canObserve = typeof IntersectionObserver === 'function';
-  const [pageWindow, setPageWindow] = useState<PageWindow>(() => openingWindow(eagerPageCount, images.length));
+  const [pageWindow, setPageWindow] = useState<PageWindow>(() =>
+    openingWindow(eagerPageCount, images.length, firstPage),
+  );
   const [sizes, setSizes] = useState<PageSizes>(() => new Map());
   // Pages whose image failed: they keep their address, since asking again would be a retry, and
   // show their alternative text in a block of their own rather than another page's proportions.

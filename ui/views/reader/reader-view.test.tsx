@@ -88,3 +88,47 @@ describe('ReaderView reading record', () => {
     expect(onRecordRead).toHaveBeenCalledTimes(1);
   });
 });
+
+describe('ReaderView reading position', () => {
+  // A column laid out as an engine would: page N's block 1000 px tall from (N - 1) × 1040, the
+  // scroll area 800 px high.
+  function laidOut() {
+    vi.spyOn(Element.prototype, 'getBoundingClientRect').mockImplementation(function (this: Element) {
+      const page = Number(this.getAttribute('data-page'));
+      const scroll = this.closest('.reader-scroll') as HTMLElement | null;
+      const shift = this.classList.contains('reader-scroll') ? 0 : -(scroll?.scrollTop ?? 0);
+      const top = page > 0 ? (page - 1) * 1040 + shift : 0;
+      return { top, bottom: top + 1000, height: page > 0 ? 1000 : 800, left: 0, right: 600, width: 600, x: 0, y: top, toJSON: () => ({}) };
+    });
+    vi.spyOn(HTMLElement.prototype, 'clientHeight', 'get').mockReturnValue(800);
+  }
+  const column = (container: Element) => container.querySelector<HTMLElement>('.reader-scroll')!;
+
+  afterEach(() => {
+    vi.restoreAllMocks();
+    vi.useRealTimers();
+  });
+
+  it('opens at the given page, the same place of it in the middle of the view', () => {
+    laidOut();
+    const { container } = render(<ReaderView {...props({ startAt: { page: 4, within: 0.5 } })} />);
+    // Page 5 starts at 4160; half of it down is 4660, which goes to the middle (400 px down).
+    expect(column(container).scrollTop).toBe(4260);
+  });
+
+  it('says where the reader is a moment after the pages scroll, once for a burst', () => {
+    laidOut();
+    vi.useFakeTimers();
+    const onReadingPosition = vi.fn();
+    const { container } = render(<ReaderView {...props({ onReadingPosition })} />);
+    for (const top of [1000, 2000, 3000]) {
+      column(container).scrollTop = top;
+      fireEvent.scroll(column(container));
+    }
+    expect(onReadingPosition).not.toHaveBeenCalled();
+    vi.advanceTimersByTime(250);
+    // The middle of the view at 3400 lies 280 px into page 4 (from 3120).
+    expect(onReadingPosition).toHaveBeenCalledTimes(1);
+    expect(onReadingPosition).toHaveBeenCalledWith({ page: 3, within: 0.28 });
+  });
+});

@@ -19,6 +19,33 @@ describe('anchorShift', () => {
       ],
       -100,
     ],
+    [
+      'a page above read at its old place when the one before it grew in the same batch',
+      2000,
+      [
+        { top: 0, before: 1000, after: 1500 },
+        { top: 1500, before: 900, after: 1200 },
+      ],
+      800,
+    ],
+    [
+      'changes given in any order',
+      2000,
+      [
+        { top: 1500, before: 900, after: 1200 },
+        { top: 0, before: 1000, after: 1500 },
+      ],
+      800,
+    ],
+    [
+      'a page shrinking above brings the next one into the count only where it was wholly above',
+      1500,
+      [
+        { top: 0, before: 1000, after: 400 },
+        { top: 400, before: 900, after: 1200 },
+      ],
+      -600,
+    ],
   ])('%s', (_, scrollTop, changes, shift) => {
     expect(anchorShift(scrollTop as number, changes as { top: number; before: number; after: number }[])).toBe(shift);
   });

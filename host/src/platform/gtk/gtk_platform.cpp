@@ -1,5 +1,6 @@
 // The WebKitGTK 4.1 backend: the only code that talks to GTK, GLib and WebKit.
 
+#include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <iterator>
@@ -16,6 +17,8 @@
 #include "platform/gtk/content_filter.hpp"
 #include "platform/gtk/drawing_setup.hpp"
 #include "platform/gtk/gobject_ptr.hpp"
+#include "platform/gtk/network_process_watch.hpp"
+#include "platform/gtk/web_view_lifecycle.hpp"
 #include "platform/platform.hpp"
 
 namespace inkvoyage::platform {
@@ -31,21 +34,6 @@ std::string error_text(const GError *error, const char *fallback) {
 
 GdkRGBA to_gdk(Rgba color) {
   return {color.r / 255.0, color.g / 255.0, color.b / 255.0, color.a / 255.0};
-}
-
-// A web process memory limit (MiB) for its memory-pressure handler, or none (the engine's own,
-// far above what the app uses). A driven test build may be given one through the environment, so
-// the reading benchmark can measure one against none on one binary.
-std::optional<unsigned> web_memory_limit(bool automation) {
-  const char *asked = automation ? g_getenv("INKVOYAGE_WEB_MEMORY_LIMIT") : nullptr;
-  if (asked == nullptr) {
-    return std::nullopt;
-  }
-  const guint64 mib = g_ascii_strtoull(asked, nullptr, 10);
-  if (mib == 0 || mib > 65536) {
-    return std::nullopt;
-  }
-  return static_cast<unsigned>(mib);
 }
 
 class GtkPlatform;
@@ -134,6 +122,7 @@ private:
   WebKitWebView *view_ = nullptr;
   GObjectPtr<GtkCssProvider> css_{gtk_css_provider_new()};
   GObjectPtr<WebKitUserContentManager> content_;
+  std::unique_ptr<WebViewLifecycle> lifecycle_;
 };
 
 gboolean on_script_message(WebKitUserContentManager *, JSCValue *value,
@@ -164,6 +153,9 @@ public:
   void add_user_script(UserScript script) override { scripts_.push_back(std::move(script)); }
   void set_message_handler(MessageHandler handler) override {
     message_handler_ = std::move(handler);
+  }
+  void set_page_reload_listener(PageReloadListener listener) override {
+    page_reload_listener_ = std::move(listener);
   }
 
   Result<Window *> create_window(const WindowConfig &config) override {
@@ -264,11 +256,13 @@ private:
   GObjectPtr<WebKitWebContext> context_;
   SchemeHandler scheme_handler_;
   MessageHandler message_handler_;
+  PageReloadListener page_reload_listener_;
   std::vector<UserScript> scripts_;
   std::vector<std::unique_ptr<GtkAppWindow>> windows_;
   std::function<Result<Unit>()> on_ready_;
   std::string failure_;
   bool initial_dark_ = false;
+  std::unique_ptr<NetworkProcessWatch> network_;
 
   friend class GtkAppWindow;
 };
@@ -282,17 +276,18 @@ Result<Unit> GtkPlatform::initialise() {
   } else {
     data.reset(webkit_website_data_manager_new(nullptr));
   }
-  if (const auto limit = web_memory_limit(options_.automation)) {
-    WebKitMemoryPressureSettings *pressure = webkit_memory_pressure_settings_new();
-    webkit_memory_pressure_settings_set_memory_limit(pressure, *limit);
-    webkit_memory_pressure_settings_set_poll_interval(pressure, 5.0);
-    context_.reset(
-        WEBKIT_WEB_CONTEXT(g_object_new(WEBKIT_TYPE_WEB_CONTEXT, "website-data-manager", data.get(),
-                                        "memory-pressure-settings", pressure, nullptr)));
-    webkit_memory_pressure_settings_free(pressure);
-  } else {
-    context_.reset(webkit_web_context_new_with_website_data_manager(data.get()));
-  }
+  // The thresholds are set below the kill fraction first, which each setter checks against.
+  const WebMemoryLimits &memory = options_.web_memory;
+  WebKitMemoryPressureSettings *pressure = webkit_memory_pressure_settings_new();
+  webkit_memory_pressure_settings_set_memory_limit(pressure, static_cast<guint>(memory.limit_mib));
+  webkit_memory_pressure_settings_set_conservative_threshold(pressure, memory.conservative);
+  webkit_memory_pressure_settings_set_strict_threshold(pressure, memory.strict);
+  webkit_memory_pressure_settings_set_kill_threshold(pressure, memory.kill);
+  webkit_memory_pressure_settings_set_poll_interval(pressure, memory.poll_seconds);
+  context_.reset(
+      WEBKIT_WEB_CONTEXT(g_object_new(WEBKIT_TYPE_WEB_CONTEXT, "website-data-manager", data.get(),
+                                      "memory-pressure-settings", pressure, nullptr)));
+  webkit_memory_pressure_settings_free(pressure);
   if (!context_) {
     return Error{"cannot create the web context"};
   }
@@ -325,6 +320,15 @@ void GtkPlatform::trust_test_certificate() {
   webkit_web_context_allow_tls_certificate_for_host(context_.get(), certificate,
                                                     options_.trusted_certificate_host.c_str());
   g_object_unref(certificate);
+  // A network process started anew, after the last one ended, has not been told of it.
+  if (!network_) {
+    network_ = std::make_unique<NetworkProcessWatch>([this] {
+      (void)std::fprintf(stderr,
+                         "the network process ended; trusting the test certificate again\n");
+      trust_test_certificate();
+    });
+  }
+  network_->arm();
 }
 
 void GtkPlatform::on_scheme_request(WebKitURISchemeRequest *request, gpointer self) {
@@ -544,7 +548,13 @@ Result<Unit> GtkAppWindow::build(const WindowConfig &config, WebKitWebContext *c
                                                         config.icon.width * 4, nullptr, nullptr));
     gtk_window_set_icon(window, icon.get());
   }
-  gtk_container_add(GTK_CONTAINER(window_), view);
+  lifecycle_ = std::make_unique<WebViewLifecycle>(
+      view_, config.url, owner_.options_.application_name, [owner = &owner_, label = label_] {
+        if (owner->page_reload_listener_) {
+          owner->page_reload_listener_(label);
+        }
+      });
+  gtk_container_add(GTK_CONTAINER(window_), lifecycle_->widget());
   GtkAccelGroup *accelerators = gtk_accel_group_new();
   gtk_accel_group_connect(accelerators, GDK_KEY_q, GDK_CONTROL_MASK, GTK_ACCEL_VISIBLE,
                           g_cclosure_new(G_CALLBACK(&GtkAppWindow::on_quit), this, nullptr));
@@ -575,6 +585,7 @@ void GtkAppWindow::on_destroy(GtkWidget *, gpointer self) {
   auto *window = static_cast<GtkAppWindow *>(self);
   window->window_ = nullptr;
   window->view_ = nullptr;
+  window->lifecycle_.reset();
   window->owner_.window_closed();
 }
 
