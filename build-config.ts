@@ -1,11 +1,12 @@
 // Build-time settings shared by the Vite build and the unit tests. The product's name, version,
-// default catalogue and stall limit come from package.json, where the host's build reads them too.
+// default catalogue and stall limit (window and threshold) come from package.json, where the
+// host's build reads them too.
 import { readFileSync } from 'node:fs';
 
 interface ProductFacts {
   version: string;
   productName: string;
-  inkvoyage: { catalogueUrl: string; stallSeconds: number };
+  inkvoyage: { catalogueUrl: string; stallSeconds: number; stallBytesPerSecond: number };
 }
 
 const product = JSON.parse(readFileSync(new URL('./package.json', import.meta.url), 'utf8')) as ProductFacts;
@@ -35,6 +36,7 @@ export function buildDefines(
   }
   return {
     __STALL_SECONDS__: stall,
+    __STALL_BYTES_PER_SECOND__: String(product.inkvoyage.stallBytesPerSecond),
     __CATALOGUE_BASE_URL__: JSON.stringify(url),
     __APP_VERSION__: JSON.stringify(product.version),
     __PRODUCT_NAME__: JSON.stringify(product.productName),

@@ -1,10 +1,11 @@
 // What the interface's page may load in a plain browser: the content security policy in force, and
-// an issue whose images point into the user's own machine reaches none of it.
+// an issue whose images point into the user's own machine, or redirect there over plain http,
+// reaches none of it. (An https hop is the browser's to refuse or not: see docs/security.md.)
 import assert from 'node:assert/strict';
 import { after, before, beforeEach, describe, it } from 'node:test';
 import { fetchesFromPage, scriptPolicyJourney } from '../shared/content-policy-journey.mjs';
 import { countingListener } from '../shared/counting-listener.mjs';
-import { strayImagesJourney, strayListeners } from '../shared/stray-images-journey.mjs';
+import { redirectedImagesJourney, strayImagesJourney, strayListeners } from '../shared/stray-images-journey.mjs';
 import { journeyEnvironment, newProfile, screenOf } from './journey-harness.mjs';
 
 describe('page content (chromium, browser mode)', () => {
@@ -33,13 +34,18 @@ describe('page content (chromium, browser mode)', () => {
 
   it('lets the page fetch from the catalogue site but not from another port of the machine', async () => {
     const elsewhere = await countingListener('127.0.0.1');
+    const redirected = (scheme) =>
+      `${env.site.url}_echo?location=${encodeURIComponent(`${scheme}://127.0.0.1:${elsewhere.port}/`)}`;
     try {
       const outcome = await fetchesFromPage(await screen(), [
         `${env.site.url}_echo?connect-probe`,
         `https://127.0.0.1:${elsewhere.port}/`,
         `http://127.0.0.1:${elsewhere.port}/`,
+        // the catalogue's answer redirects there: the policy holds at the second hop too
+        redirected('https'),
+        redirected('http'),
       ]);
-      assert.deepEqual(outcome, ['answered', 'refused', 'refused']);
+      assert.deepEqual(outcome, ['answered', 'refused', 'refused', 'refused', 'refused']);
       assert.equal(elsewhere.connections, 0);
     } finally {
       await elsewhere.close();
@@ -52,6 +58,17 @@ describe('page content (chromium, browser mode)', () => {
       await strayImagesJourney(await screen(), env.site, listeners);
       assert.deepEqual(profile.pageErrors, [], 'no uncaught error in the page');
     } finally {
+      await profile.close();
+    }
+  });
+
+  it('catalogue images that redirect into the machine over http reach none of it', async () => {
+    const listener = await countingListener('127.0.0.1');
+    try {
+      await redirectedImagesJourney(await screen(), env.site, listener, ['http']);
+      assert.deepEqual(profile.pageErrors, [], 'no uncaught error in the page');
+    } finally {
+      await listener.close();
       await profile.close();
     }
   });

@@ -1,12 +1,20 @@
 // What the app's page may load: the content security policy in force, the engine's own refusal of
-// any load into the user's machine or network (images added past the interface's checks), and an
-// issue whose images point there reaching none of it.
+// any load into the user's machine or network (images added past the interface's checks, and the
+// second hop of a catalogue image that redirects there), and an issue whose images point there
+// reaching none of it.
 import assert from 'node:assert/strict';
 import { after, before, beforeEach, describe, it } from 'node:test';
 import { inApp } from './app.mjs';
 import { fixtureSite } from '../shared/fixture-site.mjs';
 import { fetchesFromPage, imagesFromPage, scriptPolicyJourney } from '../shared/content-policy-journey.mjs';
-import { assertNoConnections, strayImagesJourney, strayListeners } from '../shared/stray-images-journey.mjs';
+import { countingListener } from '../shared/counting-listener.mjs';
+import {
+  assertNoConnections,
+  bypassedImageJourney,
+  redirectedImagesJourney,
+  strayImagesJourney,
+  strayListeners,
+} from '../shared/stray-images-journey.mjs';
 
 describe('page content (app window)', () => {
   let site;
@@ -62,5 +70,18 @@ describe('page content (app window)', () => {
 
   it('an issue whose images name the machine loads only the catalogue images, over https', async () => {
     await inApp('stray-images', (app) => strayImagesJourney(app, site, listeners));
+  });
+
+  it('catalogue images that redirect into the machine, over https and http, reach none of it', async () => {
+    const listener = await countingListener('127.0.0.1');
+    const hops = ['https', 'http'];
+    try {
+      await inApp('redirected-images', async (app) => {
+        await redirectedImagesJourney(app, site, listener, hops);
+        await bypassedImageJourney(app, listener, hops);
+      });
+    } finally {
+      await listener.close();
+    }
   });
 });

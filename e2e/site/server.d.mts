@@ -7,6 +7,8 @@ export interface FixtureLogEntry {
   headers: Record<string, string | string[] | undefined>;
   /** Header names and values as sent, in order. */
   rawHeaders: [string, string][];
+  /** "1.1" or "2.0". */
+  version: string;
 }
 
 export interface FixtureSiteOptions {
@@ -24,6 +26,8 @@ export interface FixtureSiteOptions {
    * `bench-images/` in the state directory, which takes a few minutes).
    */
   bench?: boolean;
+  /** Speak HTTP/2 only (the pacing knobs work; `raw` and `reset` do not). */
+  http2?: boolean;
   /** Awaited after logging and before answering each page request (path and query as sent). */
   beforeAnswer?: (path: string) => Promise<void> | void;
 }

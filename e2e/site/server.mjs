@@ -4,6 +4,7 @@
 // knobs that make any page fail in the ways the network does. See README.md beside this file.
 import { appendFileSync, readFileSync, writeFileSync, existsSync } from 'node:fs';
 import { createServer } from 'node:https';
+import { createSecureServer } from 'node:http2';
 import { STATUS_CODES } from 'node:http';
 import { dirname, join, resolve } from 'node:path';
 import { fileURLToPath } from 'node:url';
@@ -86,8 +87,9 @@ function filler(size) {
 }
 
 /**
- * Starts the fixture site. `port` 0 picks a free port. Resolves once it listens.
- * @param {{port?: number, stateDir?: string, front?: 'generated'|'captured', host?: string, logFile?: string, bench?: boolean}} options
+ * Starts the fixture site. `port` 0 picks a free port. Resolves once it listens. With `http2` it
+ * speaks HTTP/2 only (the pacing knobs and pages work as over HTTP/1.1; `raw` and `reset` do not).
+ * @param {{port?: number, stateDir?: string, front?: 'generated'|'captured', host?: string, logFile?: string, bench?: boolean, http2?: boolean}} options
  */
 export async function startFixtureSite(options = {}) {
   const port = options.port ?? DEFAULT_PORT;
@@ -162,7 +164,8 @@ export async function startFixtureSite(options = {}) {
   /**
    * Answers with `body`, paced as `pace` asks: `stall` (the first part, a pause, the rest),
    * `silence` (the headers, then nothing), `drip` (one byte every `drip` ms), `rate` (`rate`
-   * bytes a second, ten pieces a second) or `reset` (half the body, then a TCP reset).
+   * bytes a second, ten pieces a second) or `reset` (half the body, then a TCP reset). With
+   * `halt`, a dripped or paced body stops after that many bytes and nothing more comes.
    */
   async function send(req, res, status, headers, body, pace = {}, reason) {
     const bytes = Buffer.isBuffer(body) ? body : Buffer.from(body, 'utf8');
@@ -192,15 +195,16 @@ export async function startFixtureSite(options = {}) {
       const piece = pace.drip !== undefined ? 1 : Math.max(1, Math.floor(pace.rate / 10));
       const every = pace.drip !== undefined ? pace.drip : 100;
       res.flushHeaders();
+      const until = Math.min(bytes.length, pace.halt ?? bytes.length);
       let sent = 0;
-      while (sent < bytes.length && !res.destroyed) {
+      while (sent < until && !res.destroyed) {
         await sleep(every);
         if (res.destroyed) return;
-        const next = Math.min(bytes.length, sent + piece);
+        const next = Math.min(until, sent + piece);
         res.write(bytes.subarray(sent, next));
         sent = next;
       }
-      if (!res.destroyed) res.end();
+      if (!res.destroyed && until === bytes.length) res.end();
       return;
     }
     if (pace.stall === undefined) {
@@ -260,6 +264,7 @@ export async function startFixtureSite(options = {}) {
         time: new Date().toISOString(),
         method: req.method,
         path: req.url,
+        version: req.httpVersion,
         headers: req.headers,
         rawHeaders: pairs(req.rawHeaders),
       };
@@ -308,6 +313,7 @@ export async function startFixtureSite(options = {}) {
       rate: intParam(q, 'rate', 1, MAX_SIZE),
       silence: flag(q, 'silence'),
       reset: flag(q, 'reset'),
+      halt: intParam(q, 'halt', 0, MAX_SIZE),
     };
     const redirect = intParam(q, 'redirect', 0, 1000);
     const status = intParam(q, 'status', 200, 999);
@@ -419,8 +425,10 @@ export async function startFixtureSite(options = {}) {
     return entries;
   }
 
-  const server = createServer(
-    { cert: readFileSync(certs.certFile), key: readFileSync(certs.keyFile) },
+  const tls = { cert: readFileSync(certs.certFile), key: readFileSync(certs.keyFile) };
+  const sessions = new Set();
+  const server = (options.http2 ? createSecureServer : createServer)(
+    tls,
     (req, res) => {
       handle(req, res).catch((error) => {
         if (res.headersSent) {
@@ -435,6 +443,10 @@ export async function startFixtureSite(options = {}) {
     },
   );
   server.on('tlsClientError', () => {});
+  server.on('session', (session) => {
+    sessions.add(session);
+    session.once('close', () => sessions.delete(session));
+  });
 
   await new Promise((done, fail) => {
     server.once('error', fail);
@@ -472,7 +484,8 @@ export async function startFixtureSite(options = {}) {
       timers.clear();
       return new Promise((done) => {
         server.close(() => done());
-        server.closeAllConnections();
+        if (options.http2) for (const session of sessions) session.destroy();
+        else server.closeAllConnections();
       });
     },
   };
@@ -501,8 +514,9 @@ function parseArgs(argv) {
     else if (arg === '--front') options.front = value();
     else if (arg === '--host') options.host = value();
     else if (arg === '--bench') options.bench = true;
+    else if (arg === '--http2') options.http2 = true;
     else if (arg === '--help' || arg === '-h') {
-      console.log('usage: server.mjs [--port N] [--state-dir DIR] [--front generated|captured] [--host ADDR] [--bench]');
+      console.log('usage: server.mjs [--port N] [--state-dir DIR] [--front generated|captured] [--host ADDR] [--bench] [--http2]');
       process.exit(0);
     } else throw new Error(`unknown argument: ${arg}`);
   }
@@ -520,7 +534,7 @@ async function main() {
   const stop = () => site.close().then(() => process.exit(0));
   process.on('SIGTERM', stop);
   process.on('SIGINT', stop);
-  console.log('ready');
+  console.log(`ready ${site.port}`);
 }
 
 if (process.argv[1] && resolve(process.argv[1]) === fileURLToPath(import.meta.url)) {

@@ -1,5 +1,6 @@
 import { afterAll, beforeAll, describe, expect, inject, it } from 'vitest';
 import { spawn } from 'node:child_process';
+import { connect } from 'node:http2';
 import { X509Certificate, randomUUID } from 'node:crypto';
 import { mkdtempSync, readFileSync, readdirSync, rmSync, statSync } from 'node:fs';
 import { createServer } from 'node:net';
@@ -345,6 +346,7 @@ describe('fault knobs', () => {
     ['hang=1', { headers: false, bytes: 0, ended: false, failed: false }],
     ['silence=1', { headers: true, bytes: 0, ended: false, failed: false }],
     ['drip=250', { headers: true, bytes: 2, ended: false, failed: false }],
+    ['rate=10000&halt=1000', { headers: true, bytes: 1000, ended: false, failed: false }],
     ['reset=1', { headers: true, ended: false, failed: true }],
   ])('%s holds the page back as a broken connection would', async (knob, expected) => {
     const seen = await within(`${site}category/forty-winks/?${knob}`, 600);
@@ -424,6 +426,30 @@ describe('access log', () => {
   });
 });
 
+describe('over HTTP/2', () => {
+  it('speaks HTTP/2 only, pacing knobs and the log included', async () => {
+    const other = await startFixtureSite({ port: 0, stateDir, logFile: scratchLog(), http2: true });
+    const session = connect(other.url);
+    try {
+      const answer = await new Promise<{ status: number; bytes: number }>((done, fail) => {
+        const stream = session.request({ ':path': '/?size=3000&rate=10000' });
+        let status = 0;
+        let bytes = 0;
+        stream.on('response', (headers) => (status = Number(headers[':status'])));
+        stream.on('data', (chunk: Buffer) => (bytes += chunk.length));
+        stream.on('end', () => done({ status, bytes }));
+        stream.on('error', fail);
+      });
+      expect(answer).toEqual({ status: 200, bytes: 3000 });
+      expect(other.log().map((e) => [e.path, e.version])).toEqual([['/?size=3000&rate=10000', '2.0']]);
+      await expect(fetch(other.url)).rejects.toThrow();
+    } finally {
+      session.close();
+      await other.close();
+    }
+  });
+});
+
 describe('running it', () => {
   let port: number;
   beforeAll(async () => {
@@ -454,7 +480,7 @@ describe('running it', () => {
     const exited = new Promise<number | null>((done) => child.on('exit', (code) => done(code)));
     const waited = spawn(process.execPath, [join(__dirname, 'wait.mjs'), '--port', String(port)]);
     expect(await new Promise((done) => waited.on('exit', done))).toBe(0);
-    expect(out).toBe('ready\n');
+    expect(out).toBe(`ready ${port}\n`);
     expect(statSync(join(dir, 'ca.pem')).size).toBeGreaterThan(0);
     child.kill('SIGTERM');
     expect(await exited).toBe(0);

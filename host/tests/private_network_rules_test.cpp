@@ -1,5 +1,6 @@
 #include "content_rules/private_network_rules.hpp"
 
+#include <fstream>
 #include <regex>
 #include <string>
 #include <vector>
@@ -42,97 +43,47 @@ private:
 
 const std::vector<std::string> site_origins = {"https://127.0.0.1:18529", "inkvoyage://app"};
 
+// The shared table (e2e/shared/private-network-cases.json): the addresses of one side, each as
+// the engine writes it.
+std::vector<std::string> shared_cases(const std::string &side) {
+  std::ifstream in(INKVOYAGE_TEST_PRIVATE_NETWORK_CASES);
+  const auto table = nlohmann::json::parse(in);
+  std::vector<std::string> urls;
+  for (const auto &[group, cases] : table.at(side).items()) {
+    for (const auto &address : cases) {
+      urls.push_back(address.is_array() ? address.at(1).get<std::string>()
+                                        : address.get<std::string>());
+    }
+  }
+  return urls;
+}
+
 TEST(PrivateNetworkRules, RefuseTheUsersOwnMachineAndNetwork) {
   const RuleList rules(private_network_rule_list(site_origins));
-  // Addresses as the engine writes them (hosts lower case, IPv4 dotted, IPv6 shortest).
-  const char *refused[] = {
-      // loopback, on any port and scheme the page could name
-      "http://127.0.0.1:18530/a.jpg",
-      "https://127.0.0.1:18530/a.jpg",
-      "https://127.0.0.1/a.jpg",
-      "https://127.255.255.254:8080/",
-      "wss://127.0.0.1:18530/socket",
-      "ws://127.0.0.1/",
-      // the site's address on another port, another scheme, or with userinfo
-      "https://127.0.0.1:18528/",
-      "https://127.0.0.1:185290/",
-      "http://127.0.0.1:18529/a.jpg",
-      "https://user@127.0.0.1:18529/a.jpg",
-      "https://user:pass@192.168.1.1/",
-      // this network and the private ranges at both ends
-      "http://0.0.0.0:8000/",
-      "https://0.1.2.3/",
-      "http://10.0.0.1/",
-      "http://10.255.255.255/",
-      "http://172.16.0.1/",
-      "http://172.20.4.4/",
-      "http://172.31.255.255/",
-      "http://192.168.0.1/admin",
-      "http://169.254.169.254/latest/meta-data/",
-      // IPv6
-      "http://[::1]/",
-      "https://[::1]:18529/",
-      "http://[::]/",
-      "http://[::ffff:7f00:1]/",
-      "http://[::ffff:c0a8:101]:80/",
-      "http://[fc00::1]/",
-      "http://[fd12:3456:789a::1]/",
-      "http://[fe80::1]/",
-      "http://[febf::1]/",
-      "http://[fec0::1]/",
-      // names
-      "http://localhost/",
-      "http://localhost:3000/",
-      "https://localhost./",
-      "https://api.localhost/",
-      "http://printer.local/",
-      "http://printer.local./scan",
-      "http://db.internal:5432/",
-      "http://nas.home.arpa/",
-      "http://router/",
-      "http://router.:8080/",
-      "HTTP://LOCALHOST/",
-  };
-  for (const char *url : refused) {
+  const auto refused = shared_cases("refused");
+  ASSERT_GT(refused.size(), 50u);
+  for (const std::string &url : refused) {
+    EXPECT_TRUE(rules.blocks(url)) << url;
+  }
+  // What only the engine's rules meet: the site's own address on another port or scheme or with
+  // userinfo, a port written out that the engine would drop, and capitals (the filters ignore
+  // letter case).
+  for (const char *url : {"https://127.0.0.1:18528/", "https://127.0.0.1:185290/",
+                          "http://127.0.0.1:18529/a.jpg", "https://user@127.0.0.1:18529/a.jpg",
+                          "http://[::ffff:c0a8:101]:80/", "HTTP://LOCALHOST/"}) {
     EXPECT_TRUE(rules.blocks(url)) << url;
   }
 }
 
 TEST(PrivateNetworkRules, LetPublicAddressesAndTheSitesOwnOriginThrough) {
   const RuleList rules(private_network_rule_list(site_origins));
-  const char *allowed[] = {
-      "https://127.0.0.1:18529/images/a.svg",
-      "https://127.0.0.1:18529/",
-      "inkvoyage://app/assets/index.js",
-      "https://readallcomics.com/wp-content/a.jpg",
-      "https://i0.wp.com/readallcomics.com/a.jpg",
-      "https://1.2.3.4/a.jpg",
-      "https://8.8.8.8/",
-      "https://11.0.0.1/",
-      "https://100.64.0.1/",
-      "https://126.255.255.255/",
-      "https://128.0.0.1/",
-      "https://172.15.0.1/",
-      "https://172.32.0.1/",
-      "https://192.167.1.1/",
-      "https://192.169.1.1/",
-      "https://169.253.1.1/",
-      "https://[2001:db8::1]/",
-      "https://[fb00::1]/",
-      "https://[fe7f::1]/",
-      "https://[fc0::1]/", // the first group is 0x0fc0, outside fc00::/7
-      "https://[::2]/",
-      "https://127.example.com/",
-      "https://10.example.com/a.jpg",
-      "https://local.example.com/",
-      "https://localhost.example.com/",
-      "https://example.com/localhost/",
-      "https://example.com/?next=http://127.0.0.1/",
-      "https://cdn.example.com/10.0.0.1/a.jpg",
-      "https://example.com:8443/a.jpg",
-      "data:image/png;base64,AAAA",
-  };
-  for (const char *url : allowed) {
+  const auto open = shared_cases("open");
+  ASSERT_GT(open.size(), 30u);
+  for (const std::string &url : open) {
+    EXPECT_FALSE(rules.blocks(url)) << url;
+  }
+  for (const char *url : {"https://127.0.0.1:18529/images/a.svg", "https://127.0.0.1:18529/",
+                          "inkvoyage://app/assets/index.js", "data:image/png;base64,AAAA"}) {
     EXPECT_FALSE(rules.blocks(url)) << url;
   }
 }

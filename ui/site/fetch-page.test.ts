@@ -1,4 +1,5 @@
 import { afterEach, describe, expect, inject, it, vi } from 'vitest';
+import cases from '../../e2e/shared/stall-cases.json';
 import { catalogueRequestHeaders, fetchPage, fetchWithoutHost, maxPageBytes } from './fetch-page';
 
 type Call = [command: string, args: Record<string, unknown>];
@@ -214,6 +215,29 @@ describe('fetchPage in a browser', () => {
     await expect(fetchWithoutHost(`${site}?${knob}`, 1)).rejects.toThrow(new Error('timeout of 1000ms exceeded'));
   });
 
+  // The exchanges the host's client meets in its own tests (host/tests/http/stall_test.cpp, over
+  // HTTP/1.1 and HTTP/2), side by side: each must end as it does there.
+  describe.concurrent('the timed exchanges both layers share', () => {
+    const window = cases.exchanges.seconds;
+    it.each(cases.exchanges.cases.map((exchange) => [exchange.name, exchange] as const))(
+      '%s',
+      async (_name, exchange) => {
+        const began = Date.now();
+        const outcome = await fetchWithoutHost(`${site}?${exchange.knobs}`, window).then(
+          () => 'completes',
+          (error: Error) => error.message,
+        );
+        const took = Date.now() - began;
+        expect(outcome).toBe(exchange.ends === 'completes' ? 'completes' : `timeout of ${window * 1000}ms exceeded`);
+        if (exchange.endsAt !== undefined) {
+          expect(took).toBeGreaterThanOrEqual(window * 1000 - 500);
+          expect(took).toBeLessThan(exchange.endsAt + 6000);
+        }
+      },
+      30_000,
+    );
+  });
+
   it('completes a page that arrives slowly but steadily, long after the stall limit', async () => {
     // 48 KB at 16 KB/s: three seconds against a two-second window.
     await expect(fetchWithoutHost(`${site}?size=49152&rate=16384`, 2)).resolves.toHaveLength(49152);
@@ -289,7 +313,8 @@ function installNetwork(delivery: Delivery): void {
 }
 
 describe('the progress limit in a browser', () => {
-  const fakeTimers = () => vi.useFakeTimers({ toFake: ['setTimeout', 'clearTimeout', 'setInterval', 'clearInterval'] });
+  const fakeTimers = () =>
+    vi.useFakeTimers({ toFake: ['setTimeout', 'clearTimeout', 'setInterval', 'clearInterval', 'performance'] });
 
   it.each<[string, Delivery, number]>([
     ['no answer comes', { headersAt: null }, 30_000],

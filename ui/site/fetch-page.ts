@@ -1,7 +1,7 @@
 // The page fetcher: GET one catalogue page with browser-like headers and return its HTML text.
 // Inside the desktop host the host's HTTP client makes the request (and applies the request
 // scope); in a plain browser the interface makes it with fetch.
-import { stallSeconds } from '../config';
+import { stallBytesPerSecond, stallSeconds } from '../config';
 import { invoke, isInsideHost } from '../host/bridge';
 import { watchForStall } from './stall-watch';
 
@@ -116,17 +116,19 @@ async function fetchThroughHost(url: string): Promise<string> {
 
 /**
  * Browser mode: one fetch with the catalogue headers, a bound on the body's size, and the same
- * progress rule as the host: the request ends once fewer than a kilobyte a second arrived over the
- * last `stallLimitSeconds` seconds, the wait for the headers counting as no progress, so a
- * request that gets no answer, or whose answer stops or drips, ends while a slow page that keeps
- * moving completes however long it takes. The messages ("Request failed with status code …",
- * "timeout of …ms exceeded", "Network Error", "maxContentLength size of … exceeded") are worded as
- * the HTTP library the interface used to ship with worded them, so a page shows the same texts as
- * before; they are not the browser's own.
+ * progress rule as the host (`watchForStall`): the request ends once `stallLimitSeconds` whole
+ * seconds in a row have each brought less than the build's threshold, the wait for the headers
+ * bringing nothing, so a request that gets no answer, or whose answer stops or drips, ends while a
+ * slow page that keeps moving completes however long it takes. The messages ("Request failed with
+ * status code …", "timeout of …ms exceeded", "Network Error", "maxContentLength size of …
+ * exceeded") are worded as the HTTP library the interface used to ship with worded them, so a page
+ * shows the same texts as before; they are not the browser's own.
  */
 export async function fetchWithoutHost(url: string, stallLimitSeconds: number = stallSeconds): Promise<string> {
   const controller = new AbortController();
-  const watch = watchForStall(stallLimitSeconds, () => controller.abort());
+  const watch = watchForStall({ minBytesPerSecond: stallBytesPerSecond, seconds: stallLimitSeconds }, () =>
+    controller.abort(),
+  );
   const failure = () =>
     controller.signal.aborted
       ? new Error(`timeout of ${stallLimitSeconds * 1000}ms exceeded`)

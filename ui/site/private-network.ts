@@ -14,7 +14,9 @@ function isPrivateIpv4(host: string): boolean {
     a === 10 ||
     (a === 172 && b >= 16 && b <= 31) ||
     (a === 192 && b === 168) ||
-    (a === 169 && b === 254) // link-local
+    (a === 169 && b === 254) || // link-local
+    (a === 100 && b >= 64 && b <= 127) || // shared space: carrier-grade NAT, mesh VPNs of the user's machines
+    (a === 198 && (b === 18 || b === 19)) // benchmarking: never public
   );
 }
 
@@ -30,8 +32,8 @@ function isPrivateIpv6(address: string): boolean {
   );
 }
 
-// Names set aside for this machine and for local networks.
-const localSuffixes = ['.localhost', '.local', '.internal', '.home.arpa'];
+// Names set aside for this machine and for local networks, and those home routers give their network.
+const localSuffixes = ['.localhost', '.local', '.internal', '.home.arpa', '.lan', '.localdomain'];
 
 function isLocalName(host: string): boolean {
   const name = host.endsWith('.') ? host.slice(0, -1) : host;
@@ -41,7 +43,10 @@ function isLocalName(host: string): boolean {
   return !name.includes('.');
 }
 
-/** True when `host` (a URL's `hostname`) is a loopback, private, link-local or local-network host. */
+/**
+ * True when `host` (a URL's `hostname`) is a loopback, private, link-local, shared or local-network
+ * host: the same addresses the host's engine rules refuse (host/src/content_rules/).
+ */
 export function isPrivateNetworkHost(host: string): boolean {
   if (host.startsWith('[') && host.endsWith(']')) return isPrivateIpv6(host.slice(1, -1));
   return isPrivateIpv4(host) || isLocalName(host);

@@ -1,11 +1,16 @@
-// Tells a live transfer from a dead one by its progress, the rule the host's HTTP client applies
-// too: a transfer has stalled once fewer than a kilobyte a second arrived over the last
-// `stallSeconds` seconds. A slow but real connection keeps moving and is never ended, however long
-// the whole page takes; no answer, headers followed by silence, and a drip far below any real
-// connection each end `stallSeconds` after their last real progress.
+// Tells a live transfer from a dead one by its progress, with the rule the host's HTTP client
+// applies too (host/src/http/stall_watch.cpp): a transfer has stalled once `seconds` whole seconds
+// in a row, counted from its start, have each brought fewer than `minBytesPerSecond` bytes of body.
+// The wait for the response's headers brings none, so it counts like a silent body. A slow but real
+// connection keeps moving and is never ended, however long the whole page takes; no answer, headers
+// followed by silence, and a drip each end `seconds` after their last second at pace.
 
-/** The slowest pace that still counts as moving, in bytes a second. */
-export const minBytesPerSecond = 1024;
+export interface StallLimit {
+  /** Bytes of body a second below which that second counts as slow. */
+  minBytesPerSecond: number;
+  /** Slow seconds in a row that end a transfer. */
+  seconds: number;
+}
 
 export interface StallWatch {
   /** Counts bytes that have just arrived. */
@@ -15,39 +20,49 @@ export interface StallWatch {
 }
 
 /**
- * Starts watching a transfer that begins now: until the first bytes arrive (the wait for the
- * response's headers included) nothing counts as progress. Once a second, the bytes of the last
- * `stallSeconds` whole seconds are summed; when they fall short of `minBytesPerSecond` a second,
- * `onStall` is called once and the watch stops.
+ * Starts watching a transfer that begins now. At the end of each whole second from the start the
+ * watch closes that second; once `limit.seconds` closed seconds in a row were slow, `onStall` is
+ * called once and the watch stops.
  */
-export function watchForStall(stallSeconds: number, onStall: () => void): StallWatch {
-  if (!Number.isInteger(stallSeconds) || stallSeconds < 1) {
-    throw new Error(`stall limit must be a whole number of seconds, got ${stallSeconds}`);
+export function watchForStall(limit: StallLimit, onStall: () => void): StallWatch {
+  if (!Number.isInteger(limit.seconds) || limit.seconds < 1) {
+    throw new Error(`stall limit must be a whole number of seconds, got ${limit.seconds}`);
   }
-  // One count per second of the window, the oldest overwritten each second.
-  const seconds = new Array<number>(stallSeconds).fill(0);
-  let current = 0;
-  let elapsed = 0;
+  const start = performance.now();
+  let second = 0; // the second being counted, from the start
+  let bytes = 0; // what it has brought so far
+  let slow = 0; // closed seconds in a row below the threshold
   let stopped = false;
-  const timer = setInterval(() => {
-    elapsed++;
-    const moved = seconds.reduce((sum, bytes) => sum + bytes, 0);
-    if (elapsed >= stallSeconds && moved < minBytesPerSecond * stallSeconds) {
+  let timer: ReturnType<typeof setTimeout> | undefined;
+
+  const closeSeconds = (now: number) => {
+    const current = Math.floor((now - start) / 1000);
+    if (current <= second) return;
+    slow = bytes < limit.minBytesPerSecond ? slow + 1 : 0;
+    if (limit.minBytesPerSecond > 0) slow += current - second - 1; // the seconds between brought nothing
+    second = current;
+    bytes = 0;
+  };
+  const check = () => {
+    closeSeconds(performance.now());
+    if (slow >= limit.seconds) {
       watch.stop();
       onStall();
       return;
     }
-    current = (current + 1) % stallSeconds;
-    seconds[current] = 0;
-  }, 1000);
+    timer = setTimeout(check, Math.max(0, start + (second + 1) * 1000 - performance.now()));
+  };
   const watch: StallWatch = {
-    arrived(bytes) {
-      if (!stopped) seconds[current]! += bytes;
+    arrived(count) {
+      if (stopped) return;
+      closeSeconds(performance.now());
+      bytes += count;
     },
     stop() {
       stopped = true;
-      clearInterval(timer);
+      clearTimeout(timer);
     },
   };
+  timer = setTimeout(check, 1000);
   return watch;
 }

@@ -65,7 +65,7 @@ Flags read_flags() {
 }
 
 // The HTTP client: its five commands under the request scope, its cookie jar loaded now, its
-// proxy the system's.
+// proxy the system's, its stall limit the build's.
 Result<std::unique_ptr<http::HttpFacility>> start_http(const app::AppContext &context,
                                                        platform::Platform &platform) {
   Result<std::filesystem::path> cache =
@@ -73,10 +73,12 @@ Result<std::unique_ptr<http::HttpFacility>> start_http(const app::AppContext &co
   if (!cache.ok()) {
     return Error{cache.error()};
   }
+  http::HttpTuning tuning;
+  tuning.stall = {config::stall_bytes_per_second, config::stall_seconds};
   return http::HttpFacility::create(
       {config::catalogue_url, context.origin, *cache / ".cookies",
        config::test_build ? config::test_ca_file : "", platform::system_proxy_lookup()},
-      [&platform](std::function<void()> task) { platform.post_to_main(std::move(task)); });
+      [&platform](std::function<void()> task) { platform.post_to_main(std::move(task)); }, tuning);
 }
 
 // "https://host[:port]/" without its closing slash.

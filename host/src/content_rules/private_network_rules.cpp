@@ -18,7 +18,7 @@ constexpr std::array<std::string_view, 2> scheme_prefixes = {
 // What follows the host: a port or the path every http(s) and ws(s) URL has.
 constexpr std::string_view host_end = "[:/]";
 
-constexpr std::array<std::string_view, 17> private_hosts = {
+constexpr std::array<std::string_view, 24> private_hosts = {
     // IPv4: this network (0.0.0.0 reaches the machine itself), loopback, private, link-local.
     R"(0\.[0-9]+\.[0-9]+\.[0-9]+)",
     R"(127\.[0-9]+\.[0-9]+\.[0-9]+)",
@@ -28,6 +28,14 @@ constexpr std::array<std::string_view, 17> private_hosts = {
     R"(172\.3[01]\.[0-9]+\.[0-9]+)",
     R"(192\.168\.[0-9]+\.[0-9]+)",
     R"(169\.254\.[0-9]+\.[0-9]+)",
+    // Shared address space 100.64.0.0/10 (carrier-grade NAT, and the mesh VPNs that number the
+    // user's own machines from it): second byte 64 to 127.
+    R"(100\.6[4-9]\.[0-9]+\.[0-9]+)",
+    R"(100\.[7-9][0-9]\.[0-9]+\.[0-9]+)",
+    R"(100\.1[01][0-9]\.[0-9]+\.[0-9]+)",
+    R"(100\.12[0-7]\.[0-9]+\.[0-9]+)",
+    // Benchmarking 198.18.0.0/15: never public, sometimes a lab or a router's own network.
+    R"(198\.1[89]\.[0-9]+\.[0-9]+)",
     // IPv6: unspecified and loopback, IPv4-mapped (any IPv4 address in another spelling),
     // unique-local fc00::/7, link-local fe80::/10 and the old site-local fec0::/10. A first group
     // of four digits is the only spelling of these prefixes in the shortest form.
@@ -40,6 +48,9 @@ constexpr std::array<std::string_view, 17> private_hosts = {
     R"([^/?#@:]*\.local\.?)",
     R"([^/?#@:]*\.internal\.?)",
     R"([^/?#@:]*\.home\.arpa\.?)",
+    // What home routers name their network when it has no name of its own.
+    R"([^/?#@:]*\.lan\.?)",
+    R"([^/?#@:]*\.localdomain\.?)",
     // A name of one label: resolvers complete it with the local network's search domain.
     R"([^/?#@:.\[\]]+\.?)",
 };

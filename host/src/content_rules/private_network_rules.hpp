@@ -12,9 +12,10 @@ namespace inkvoyage::content_rules {
 /**
  * The url-filter patterns (regular expressions over the whole URL, matched without regard to
  * letter case) of every http(s) and ws(s) address whose host is a loopback, private, link-local,
- * unique-local or unspecified address, an IPv4-mapped IPv6 address, `localhost`, a name under
- * `.localhost`, `.local`, `.internal` or `.home.arpa`, or a name of one label (one a resolver
- * completes with the local network's search domain). Written for URLs as the engine writes them:
+ * shared (100.64.0.0/10), benchmarking (198.18.0.0/15), unique-local or unspecified address, an
+ * IPv4-mapped IPv6 address, `localhost`, a name under `.localhost`, `.local`, `.internal`,
+ * `.home.arpa`, `.lan` or `.localdomain`, or a name of one label (one a resolver completes with
+ * the local network's search domain). Written for URLs as the engine writes them:
  * hosts in lower case, IPv4 in dotted decimal, IPv6 in brackets and shortest form.
  */
 std::vector<std::string> private_network_patterns();

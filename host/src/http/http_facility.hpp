@@ -9,10 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "app_config.hpp"
 #include "bridge/command.hpp"
-#include "http/proxy_choice.hpp"
-#include "http/stall_limit.hpp"
+#include "http/stall_watch.hpp"
+#include "proxy_lookup.hpp"
 #include "result.hpp"
 
 namespace inkvoyage::http {
@@ -30,20 +29,21 @@ struct HttpConfig {
   ProxyLookup proxy_lookup;
 };
 
-// Limits on transfers and on what unread bodies may hold; the defaults are the product's.
+// Limits on transfers and on what unread bodies may hold; the defaults are the product's, but
+// for the stall limit, which the application hands over from its build settings.
 struct HttpTuning {
   // Unread bytes a body may hold before its transfer is paused until the next read.
   std::size_t body_buffer_limit = std::size_t{1024} * 1024;
-  // Open bodies beyond this count are released, oldest first, once nobody has read them for
-  // `idle_body_grace`: a body the interface drops without cancelling it (a reload during a read,
-  // a reply that failed on the way) must not stay open, transfer and buffer, for the whole run.
-  // The interface reads the few bodies it opens at once without a pause, so a handful is plenty.
+  // A body the interface drops without cancelling it (a reload during a read, a reply that
+  // failed on the way) must not stay open, transfer and buffer, for the whole run: it is
+  // released once nobody has read it for `unread_body_limit`, or for `idle_body_grace` once more
+  // than `max_open_bodies` are open (oldest first). The interface reads the few bodies it opens
+  // without a pause, so a handful is plenty and a minute unread is an abandoned body.
   std::size_t max_open_bodies = 8;
   std::chrono::milliseconds idle_body_grace{10000};
-  // A transfer moving under a kilobyte a second for the build's stall window has stalled: no
-  // real connection, 2G included, is that slow for that long, while a slow one that moves
-  // finishes whatever its size.
-  StallLimit stall{1024, config::stall_seconds};
+  std::chrono::milliseconds unread_body_limit{60000};
+  // No progress: off unless given.
+  StallLimit stall;
   // How long the proxy found for the site is used before it is looked up again.
   std::chrono::milliseconds proxy_lifetime{30000};
   // Bytes a response body may have before its transfer is ended with an error. The largest page

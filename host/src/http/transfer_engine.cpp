@@ -1,6 +1,5 @@
 #include "http/transfer_engine.hpp"
 
-#include <algorithm>
 #include <array>
 #include <chrono>
 #include <deque>
@@ -10,7 +9,10 @@
 #include "http/base64.hpp"
 #include "http/forbidden_headers.hpp"
 #include "http/reason_phrases.hpp"
-#include "http/stall_limit.hpp"
+#include "http/redirect_policy.hpp"
+#include "http/request_options.hpp"
+#include "http/stall_watch.hpp"
+#include "http/transfer_failures.hpp"
 
 namespace inkvoyage::http {
 
@@ -21,6 +23,7 @@ struct Transfer {
   std::string url;    // as the interface gave it
   std::string method; // of the next request: a redirect can turn it into GET
   HeaderList headers; // as given, forbidden names dropped
+  std::chrono::milliseconds connect_limit{0};
   // Declared before `easy`, which refers to both and so must be cleaned up first.
   CurlUrl checked_url;
   CurlSlist header_list;
@@ -30,14 +33,16 @@ struct Transfer {
   // Worker only: the response being received.
   std::vector<std::pair<std::string, std::string>> block;
   bool block_sets_cookie = false;
-  bool connected = false;   // the connection for the current hop was made
-  bool status_seen = false; // its status line arrived
-  bool held = false;        // a redirect status: kept back until curl knows its target
-  int redirects = 0;        // followed so far
-  std::string origin;       // scheme://host:port, the key of its proxy
-  std::size_t received = 0; // body bytes
-  std::string stopped_by;   // the message when the host itself ended the transfer
-  bool announced = false;   // headers_complete has run
+  bool connected = false;          // the connection for the current hop was made
+  bool status_seen = false;        // its status line arrived
+  bool held = false;               // a redirect status: kept back until curl knows its target
+  int redirects = 0;               // followed so far
+  std::string origin;              // scheme://host:port, the key of its proxy
+  std::size_t received = 0;        // body bytes
+  std::optional<StallWatch> watch; // from its first request on the wire, across redirects
+  bool held_back = false;          // paused until the interface reads its buffer
+  std::string stopped_by;          // the message when the host itself ended the transfer
+  bool announced = false;          // headers_complete has run
 
   // Guarded by the engine's mutex.
   bool started = false;
@@ -51,7 +56,6 @@ struct Transfer {
   std::string buffer;
   std::optional<std::string> failure;
   std::deque<Reply> reads;
-  std::chrono::steady_clock::time_point touched; // the body was opened or last read
 };
 
 namespace {
@@ -67,123 +71,6 @@ std::string_view trim(std::string_view text) {
     text.remove_suffix(1);
   }
   return text;
-}
-
-// Failures while setting up the connection: resolution, connecting (to a proxy too, and its
-// tunnel), TLS, the connect timeout. A timeout once connected is the stall limit's, read first.
-bool is_sending_failure(CURLcode code) {
-  switch (code) {
-  case CURLE_COULDNT_RESOLVE_PROXY:
-  case CURLE_PROXY:
-  case CURLE_COULDNT_RESOLVE_HOST:
-  case CURLE_COULDNT_CONNECT:
-  case CURLE_OPERATION_TIMEDOUT:
-  case CURLE_SSL_CONNECT_ERROR:
-  case CURLE_PEER_FAILED_VERIFICATION:
-  case CURLE_SSL_CERTPROBLEM:
-  case CURLE_SSL_CIPHER:
-  case CURLE_SSL_CACERT_BADFILE:
-  case CURLE_SSL_ISSUER_ERROR:
-  case CURLE_SSL_PINNEDPUBKEYNOTMATCH:
-  case CURLE_SSL_INVALIDCERTSTATUS:
-  case CURLE_SSL_CRL_BADFILE:
-  case CURLE_SSL_ENGINE_NOTFOUND:
-  case CURLE_SSL_ENGINE_SETFAILED:
-  case CURLE_SSL_ENGINE_INITFAILED:
-  case CURLE_USE_SSL_FAILED:
-    return true;
-  default:
-    return false;
-  }
-}
-
-// The redirects a browser's fetch follows; every other status, 304 and 300 included, is a final
-// response even when it names a Location.
-bool is_followed_redirect(long status) {
-  return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
-}
-
-// What a browser's fetch does to the method on a redirect: 301 and 302 turn POST into GET, 303
-// turns everything but GET and HEAD into GET.
-bool redirect_becomes_get(long status, const std::string &method) {
-  return ((status == 301 || status == 302) && method == "POST") ||
-         (status == 303 && method != "GET" && method != "HEAD");
-}
-
-// Headers that describe a request body, dropped when a redirect drops the body.
-bool is_body_header(std::string_view name) {
-  const std::string lowered = ascii_lower(name);
-  return lowered == "content-type" || lowered == "content-encoding" ||
-         lowered == "content-language" || lowered == "content-location";
-}
-
-constexpr int max_redirects = 10;
-
-// The client's failures read "error <what went wrong> for url (<url>)": the wording the interface
-// has always shown for a failed page, which users and the interface's tests know; every failure
-// the host adds is worded the same way.
-std::string body_too_large(std::size_t limit, const std::string &url) {
-  constexpr std::size_t mib = std::size_t{1024} * 1024;
-  const std::string size =
-      limit % mib == 0 ? std::to_string(limit / mib) + " MiB" : std::to_string(limit) + " bytes";
-  return "error reading a body larger than " + size + " for url (" + url + ")";
-}
-
-std::string redirect_failure(const std::string &url) {
-  return "error following redirect for url (" + url + ")";
-}
-
-// The request line and headers of one hop; false when curl is out of memory.
-bool set_request(CURL *easy, const std::string &method, const HeaderList &headers,
-                 const std::string &origin, std::size_t max_body, CurlSlist &list) {
-  curl_slist *built = nullptr;
-  bool ok = true;
-  const auto add = [&](const std::string &line) {
-    curl_slist *next = curl_slist_append(built, line.c_str());
-    ok = ok && next != nullptr;
-    if (next != nullptr) {
-      built = next;
-    }
-  };
-  for (const auto &[name, value] : headers) {
-    // "Name;" is curl's way of sending a header with an empty value.
-    std::string line = name;
-    line += value.empty() ? ";" : ": ";
-    line += value;
-    add(line);
-  }
-  add("Origin: " + origin);
-  CurlSlist owned(built);
-  const auto set = [&](CURLoption option, auto value) {
-    ok = ok && curl_easy_setopt(easy, option, value) == CURLE_OK;
-  };
-  set(CURLOPT_HTTPHEADER, owned.get());
-  set(CURLOPT_CUSTOMREQUEST, static_cast<const char *>(nullptr));
-  if (method == "GET") {
-    set(CURLOPT_HTTPGET, 1L);
-  } else if (method == "HEAD") {
-    set(CURLOPT_NOBODY, 1L);
-  } else {
-    set(CURLOPT_CUSTOMREQUEST, method.c_str());
-  }
-  // A declared length beyond the limit fails before any of the body is read. A HEAD response
-  // declares the length of a body it never sends.
-  set(CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(method == "HEAD" ? 0 : max_body));
-  // The old list may go only once curl refers to the new one.
-  list = std::move(owned);
-  return ok;
-}
-
-// scheme://host:port of an admitted address, the port always written.
-std::string origin_of(CURLU *url) {
-  const auto part = [url](CURLUPart which, unsigned int flags) {
-    char *text = nullptr;
-    const bool got = curl_url_get(url, which, &text, flags) == CURLUE_OK;
-    CurlText owned(text);
-    return got && owned ? std::string(owned.get()) : std::string();
-  };
-  return part(CURLUPART_SCHEME, 0) + "://" + part(CURLUPART_HOST, 0) + ":" +
-         part(CURLUPART_PORT, CURLU_DEFAULT_PORT);
 }
 
 std::string piece_text(std::string_view piece) {
@@ -205,7 +92,9 @@ const std::string &end_text() {
 
 TransferEngine::TransferEngine(EngineOptions options, RequestScope scope, CookieJar &jar,
                                MainThreadPoster post)
-    : options_(std::move(options)), scope_(std::move(scope)), jar_(jar), post_(std::move(post)) {}
+    : options_(std::move(options)), scope_(std::move(scope)), jar_(jar), post_(std::move(post)),
+      bodies_(HeldBodyLimits{options_.tuning.max_open_bodies, options_.tuning.idle_body_grace,
+                             options_.tuning.unread_body_limit}) {}
 
 Result<std::unique_ptr<TransferEngine>> TransferEngine::start(EngineOptions options,
                                                               RequestScope scope, CookieJar &jar,
@@ -216,14 +105,14 @@ Result<std::unique_ptr<TransferEngine>> TransferEngine::start(EngineOptions opti
   if (!engine->multi_) {
     return Error{"cannot create the HTTP client"};
   }
-  engine->proxies_ = std::make_unique<ProxyLookups>(engine->options_.proxy_lookup,
+  engine->proxy_step_ = std::make_unique<ProxyStep>(engine->options_.proxy_lookup,
                                                     engine->options_.tuning.proxy_lifetime);
   engine->worker_ = std::thread([raw = engine.get()] { raw->run(); });
   return engine;
 }
 
 TransferEngine::~TransferEngine() {
-  proxies_.reset(); // no answer queues a transfer from now on
+  proxy_step_.reset(); // no answer queues a transfer from now on
   {
     std::lock_guard guard(mutex_);
     stopping_ = true;
@@ -250,6 +139,7 @@ void TransferEngine::run() {
         break;
       }
       ops.swap(ops_);
+      release_unread_bodies();
     }
     // Applied without the lock: resuming a transfer may deliver data into on_body at once.
     for (auto &[op, transfer] : ops) {
@@ -321,6 +211,10 @@ void TransferEngine::apply(Op op, const std::shared_ptr<Transfer> &transfer) {
   }
   case Op::resume:
     if (active_.contains(easy)) {
+      transfer->held_back = false;
+      if (transfer->watch) {
+        transfer->watch->restart(std::chrono::steady_clock::now());
+      }
       curl_easy_pause(easy, CURLPAUSE_CONT);
     }
     break;
@@ -340,16 +234,18 @@ void TransferEngine::stop_all() {
   std::vector<Reply> orphans;
   {
     std::lock_guard guard(mutex_);
-    for (auto *map : {&requests_, &bodies_}) {
-      for (auto &[id, transfer] : *map) {
-        if (transfer->send_reply) {
-          orphans.push_back(std::move(*transfer->send_reply));
-        }
-        for (auto &read : transfer->reads) {
-          orphans.push_back(std::move(read));
-        }
+    std::vector<std::shared_ptr<Transfer>> open = bodies_.take_all();
+    for (auto &[id, transfer] : requests_) {
+      open.push_back(transfer);
+    }
+    requests_.clear();
+    for (auto &transfer : open) {
+      if (transfer->send_reply) {
+        orphans.push_back(std::move(*transfer->send_reply));
       }
-      map->clear();
+      for (auto &read : transfer->reads) {
+        orphans.push_back(std::move(read));
+      }
     }
     ops_.clear();
   }
@@ -366,6 +262,7 @@ Result<std::uint64_t> TransferEngine::prepare(RequestSpec spec) {
   transfer->url = std::move(spec.url);
   transfer->method = std::move(spec.method);
   transfer->headers = std::move(spec.headers);
+  transfer->connect_limit = std::chrono::milliseconds(spec.connect_timeout_ms);
   transfer->checked_url = std::move(spec.checked_url);
   transfer->easy.reset(curl_easy_init());
   CURL *easy = transfer->easy.get();
@@ -380,14 +277,8 @@ Result<std::uint64_t> TransferEngine::prepare(RequestSpec spec) {
   };
   set(CURLOPT_CURLU, transfer->checked_url.get());
   set(CURLOPT_PROTOCOLS_STR, "https");
-  // Set even for a direct connection: curl would otherwise take a proxy from the environment on
-  // its own, bypassing the system's settings (and their no_proxy). Through an HTTP proxy the
-  // request goes in a CONNECT tunnel, so the proxy sees only where it leads.
-  set(CURLOPT_PROXY, "");
-  set(CURLOPT_HTTPPROXYTUNNEL, 1L);
   // curl would pick a redirect's target itself, from headers the scope never saw.
   set(CURLOPT_FOLLOWLOCATION, 0L);
-  set(CURLOPT_CONNECTTIMEOUT_MS, spec.connect_timeout_ms);
   set(CURLOPT_NOSIGNAL, 1L);
   set(CURLOPT_HTTP_CONTENT_DECODING, 0L);
   set(CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L);
@@ -398,7 +289,9 @@ Result<std::uint64_t> TransferEngine::prepare(RequestSpec spec) {
   set(CURLOPT_WRITEDATA, transfer.get());
   set(CURLOPT_PREREQFUNCTION, &prereq_callback);
   set(CURLOPT_PREREQDATA, transfer.get());
-  ok = ok && apply_stall_limit(easy, options_.tuning.stall);
+  set(CURLOPT_XFERINFOFUNCTION, &progress_callback);
+  set(CURLOPT_XFERINFODATA, transfer.get());
+  set(CURLOPT_NOPROGRESS, 0L);
   if (!options_.ca_file.empty()) {
     set(CURLOPT_CAINFO, options_.ca_file.c_str());
   }
@@ -433,39 +326,34 @@ void TransferEngine::send(std::uint64_t request_id, Reply reply) {
   transfer->send_reply = std::move(reply);
   std::shared_ptr<Transfer> starting = transfer;
   guard.unlock();
-  proxies_->find(starting->origin, [this, starting](Result<std::string> proxy) {
-    proxy_found(starting, std::move(proxy));
-  });
+  proxy_step_->prepare(
+      starting->easy.get(), starting->origin, starting->connect_limit,
+      [this, starting](const Result<bool> &proxied) { proxy_found(starting, proxied); });
 }
 
-// On the calling thread or the lookup thread, before the transfer is handed to curl: the handle
-// is this thread's alone until the start is queued.
+// On the calling thread or one of the proxy step's, before the transfer is handed to curl.
 void TransferEngine::proxy_found(const std::shared_ptr<Transfer> &transfer,
-                                 Result<std::string> proxy) {
-  const bool set = proxy.ok() && curl_easy_setopt(transfer->easy.get(), CURLOPT_PROXY,
-                                                  proxy->c_str()) == CURLE_OK;
+                                 const Result<bool> &proxied) {
   std::lock_guard guard(mutex_);
   if (transfer->cancelled || stopping_) {
     return;
   }
-  transfer->proxied = set && !proxy->empty();
-  transfer->proxy_failed = !set;
+  transfer->proxied = proxied.ok() && *proxied;
+  transfer->proxy_failed = !proxied.ok();
   queue(Op::start, transfer);
 }
 
 void TransferEngine::read_body(std::uint64_t body_id, Reply reply) {
   std::unique_lock guard(mutex_);
-  auto found = bodies_.find(body_id);
-  if (found == bodies_.end()) {
-    const bool released = std::find(released_.begin(), released_.end(), body_id) != released_.end();
+  auto transfer = bodies_.touch(body_id, std::chrono::steady_clock::now());
+  if (!transfer) {
+    const bool released = bodies_.was_released(body_id);
     guard.unlock();
     reply(Error{released ? "http_read_body: body " + std::to_string(body_id) +
                                " was released after going unread for too long"
                          : "http_read_body: no open body with id " + std::to_string(body_id)});
     return;
   }
-  auto transfer = found->second;
-  transfer->touched = std::chrono::steady_clock::now();
   if (!transfer->buffer.empty()) {
     std::string piece;
     piece.swap(transfer->buffer);
@@ -478,7 +366,7 @@ void TransferEngine::read_body(std::uint64_t body_id, Reply reply) {
     return;
   }
   if (transfer->done) {
-    bodies_.erase(found);
+    bodies_.take(body_id);
     guard.unlock();
     if (transfer->failure) {
       reply(Error{*transfer->failure});
@@ -513,12 +401,10 @@ Result<Unit> TransferEngine::cancel(std::uint64_t request_id) {
 
 Result<Unit> TransferEngine::cancel_body(std::uint64_t body_id) {
   std::unique_lock guard(mutex_);
-  auto found = bodies_.find(body_id);
-  if (found == bodies_.end()) {
+  auto transfer = bodies_.take(body_id);
+  if (!transfer) {
     return Error{"http_cancel_body: no open body with id " + std::to_string(body_id)};
   }
-  auto transfer = found->second;
-  bodies_.erase(found);
   transfer->cancelled = true;
   auto reads = std::move(transfer->reads);
   transfer->reads.clear();
@@ -550,6 +436,13 @@ int TransferEngine::prereq_callback(void *user, char * /*primary_ip*/, char * /*
   return transfer->engine->on_prereq(*transfer, primary_port);
 }
 
+int TransferEngine::progress_callback(void *user, curl_off_t /*download_total*/,
+                                      curl_off_t /*downloaded*/, curl_off_t /*upload_total*/,
+                                      curl_off_t /*uploaded*/) {
+  auto *transfer = static_cast<Transfer *>(user);
+  return transfer->engine->on_progress(*transfer);
+}
+
 // A second guard, run once connected and before the request is sent: whatever led curl here,
 // the URL it is about to request and the port it reached must be the site's. Through a proxy the
 // address reached is the proxy's, whatever the site: what must be the site's then is the
@@ -568,7 +461,20 @@ int TransferEngine::on_prereq(Transfer &transfer, int primary_port) {
     return CURL_PREREQFUNC_ABORT;
   }
   transfer.connected = true;
+  if (!transfer.watch) {
+    transfer.watch.emplace(options_.tuning.stall, std::chrono::steady_clock::now());
+  }
   return CURL_PREREQFUNC_OK;
+}
+
+// curl calls it at least once a second while the transfer is attached, and after each piece.
+int TransferEngine::on_progress(Transfer &transfer) {
+  if (transfer.watch && !transfer.held_back &&
+      transfer.watch->stalled(std::chrono::steady_clock::now())) {
+    transfer.stopped_by = stall_message(transfer.status_seen, transfer.url);
+    return 1; // ends the transfer
+  }
+  return 0;
 }
 
 size_t TransferEngine::on_header(Transfer &transfer, std::string_view raw) {
@@ -631,8 +537,7 @@ void TransferEngine::headers_complete(Transfer &transfer) {
   auto shared = found->second;
   requests_.erase(found);
   shared->body_id = next_id_++;
-  shared->touched = std::chrono::steady_clock::now();
-  bodies_.emplace(shared->body_id, shared);
+  bodies_.add(shared->body_id, shared, std::chrono::steady_clock::now());
   release_unread_bodies();
 
   nlohmann::json headers = nlohmann::json::array();
@@ -658,27 +563,12 @@ void TransferEngine::headers_complete(Transfer &transfer) {
 }
 
 void TransferEngine::release_unread_bodies() {
-  const auto idle_since = std::chrono::steady_clock::now() - options_.tuning.idle_body_grace;
-  while (bodies_.size() > options_.tuning.max_open_bodies) {
-    std::shared_ptr<Transfer> oldest;
-    for (auto &[id, transfer] : bodies_) {
-      if (transfer->reads.empty() && transfer->touched <= idle_since &&
-          (!oldest || transfer->touched < oldest->touched)) {
-        oldest = transfer;
-      }
-    }
-    if (!oldest) {
-      return;
-    }
-    bodies_.erase(oldest->body_id);
-    // Remembered for a while, so a late read learns what happened to its body.
-    released_.push_back(oldest->body_id);
-    if (released_.size() > max_remembered_releases) {
-      released_.pop_front();
-    }
-    oldest->cancelled = true;
-    if (!oldest->done) {
-      queue(Op::remove, oldest);
+  const auto released = bodies_.release_unread(
+      std::chrono::steady_clock::now(), [](const Transfer &body) { return !body.reads.empty(); });
+  for (const auto &transfer : released) {
+    transfer->cancelled = true;
+    if (!transfer->done) {
+      queue(Op::remove, transfer);
     }
   }
 }
@@ -693,11 +583,15 @@ size_t TransferEngine::on_body(Transfer &transfer, const char *data, size_t size
   }
   if (!transfer.held && transfer.buffer.size() >= options_.tuning.body_buffer_limit) {
     transfer.paused = true;
+    transfer.held_back = true;
     return CURL_WRITEFUNC_PAUSE;
   }
   if (size > options_.tuning.max_body_size - transfer.received) {
     transfer.stopped_by = body_too_large(options_.tuning.max_body_size, transfer.url);
     return 0;
+  }
+  if (transfer.watch) {
+    transfer.watch->arrived(std::chrono::steady_clock::now(), size);
   }
   transfer.received += size;
   transfer.buffer.append(data, size);
@@ -781,15 +675,12 @@ void TransferEngine::finish(const std::shared_ptr<Transfer> &transfer, CURLcode 
   std::optional<std::string> failure;
   if (!transfer->stopped_by.empty()) {
     failure = transfer->stopped_by;
-  } else if (auto stalled =
-                 stall_failure(code, transfer->connected, transfer->status_seen, transfer->url)) {
-    failure = std::move(stalled);
   } else if (code == CURLE_OK) {
     headers_complete(*transfer); // a response whose header block never reached on_header
   } else if (code == CURLE_FILESIZE_EXCEEDED) {
     failure = body_too_large(options_.tuning.max_body_size, transfer->url);
   } else if ((is_sending_failure(code) || unanswered) && !transfer->headers_sent) {
-    failure = "error sending request for url (" + transfer->url + ")";
+    failure = sending_failure(transfer->url);
   } else if (transfer->error[0] != '\0') {
     failure = std::string(transfer->error.data());
   } else {
@@ -823,7 +714,7 @@ void TransferEngine::finish(const std::shared_ptr<Transfer> &transfer, CURLcode 
           replies.emplace_back(std::move(read), nlohmann::json(piece_text(piece)));
           continue;
         }
-        bodies_.erase(transfer->body_id);
+        bodies_.take(transfer->body_id);
         if (failure) {
           replies.emplace_back(std::move(read), Error{*failure});
         } else {

@@ -4,9 +4,7 @@
 // worker is posted back to the main thread. Redirects are followed here, not by curl: each
 // target is checked against the request scope before the request for it is made.
 
-#include <condition_variable>
 #include <cstdint>
-#include <deque>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -19,8 +17,9 @@
 #include "http/cookie_jar.hpp"
 #include "http/curl_handles.hpp"
 #include "http/fetch_request.hpp"
+#include "http/held_bodies.hpp"
 #include "http/http_facility.hpp"
-#include "http/proxy_lookups.hpp"
+#include "http/proxy_step.hpp"
 #include "http/request_scope.hpp"
 
 namespace inkvoyage::http {
@@ -56,7 +55,7 @@ private:
   void run();
   void queue(Op op, std::shared_ptr<Transfer> transfer);
   void apply(Op op, const std::shared_ptr<Transfer> &transfer);
-  void proxy_found(const std::shared_ptr<Transfer> &transfer, Result<std::string> proxy);
+  void proxy_found(const std::shared_ptr<Transfer> &transfer, const Result<bool> &proxied);
   void finish(const std::shared_ptr<Transfer> &transfer, CURLcode code);
   bool follow_redirect(const std::shared_ptr<Transfer> &transfer);
   void stop_all();
@@ -68,9 +67,12 @@ private:
   static size_t write_callback(char *data, size_t size, size_t count, void *user);
   static int prereq_callback(void *user, char *primary_ip, char *local_ip, int primary_port,
                              int local_port);
+  static int progress_callback(void *user, curl_off_t download_total, curl_off_t downloaded,
+                               curl_off_t upload_total, curl_off_t uploaded);
   size_t on_header(Transfer &transfer, std::string_view line);
   size_t on_body(Transfer &transfer, const char *data, size_t size);
   int on_prereq(Transfer &transfer, int primary_port);
+  int on_progress(Transfer &transfer);
   void headers_complete(Transfer &transfer);
 
   EngineOptions options_;
@@ -82,13 +84,11 @@ private:
   bool stopping_ = false;
   std::uint64_t next_id_ = 1;
   std::unordered_map<std::uint64_t, std::shared_ptr<Transfer>> requests_;
-  std::unordered_map<std::uint64_t, std::shared_ptr<Transfer>> bodies_;
+  HeldBodies<Transfer> bodies_;
   std::vector<std::pair<Op, std::shared_ptr<Transfer>>> ops_;
-  static constexpr std::size_t max_remembered_releases = 64;
-  std::deque<std::uint64_t> released_; // ids of bodies released unread, newest last
 
   // Its answers queue transfers, so it goes before the rest.
-  std::unique_ptr<ProxyLookups> proxies_;
+  std::unique_ptr<ProxyStep> proxy_step_;
 
   // Worker only.
   CurlMulti multi_;

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "platform/web_memory.hpp"
+#include "proxy_lookup.hpp"
 #include "result.hpp"
 
 namespace inkvoyage::platform {
@@ -166,13 +167,7 @@ public:
                            std::function<void(Result<Unit>)> done) = 0;
 };
 
-/**
- * The system's proxies for `url`, most preferred first, as URIs ("direct://",
- * "http://host:port", "socks5://host:port", ...): the desktop's settings and the `*_proxy` /
- * `no_proxy` variables, as the web view's own loads take them. It may block (a PAC script, a
- * desktop service): call it off the main thread. Callable from any thread, without a display.
- */
-using ProxyLookup = std::function<Result<std::vector<std::string>>(const std::string &url)>;
+/** The system's proxy settings, as the web view's own loads take them. */
 ProxyLookup system_proxy_lookup();
 
 /** Connects to the display; fails when there is none. */

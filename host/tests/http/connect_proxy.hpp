@@ -3,9 +3,11 @@
 // the target of every tunnel a client asked it for.
 
 #include <filesystem>
+#include <memory>
 #include <string>
-#include <sys/types.h>
 #include <vector>
+
+#include "child_server.hpp"
 
 namespace inkvoyage::http::testing {
 
@@ -13,19 +15,15 @@ class ConnectProxy {
 public:
   enum class Mode { tunnel, refuse };
   explicit ConnectProxy(Mode mode = Mode::tunnel);
-  ~ConnectProxy();
-  ConnectProxy(const ConnectProxy &) = delete;
-  ConnectProxy &operator=(const ConnectProxy &) = delete;
 
-  [[nodiscard]] int port() const { return port_; }
-  [[nodiscard]] std::string url() const { return "http://127.0.0.1:" + std::to_string(port_); }
+  [[nodiscard]] int port() const { return server_->port(); }
+  [[nodiscard]] std::string url() const { return "http://127.0.0.1:" + std::to_string(port()); }
   // "host:port" of each tunnel asked for, oldest first.
   [[nodiscard]] std::vector<std::string> tunnels() const;
 
 private:
   std::filesystem::path log_;
-  pid_t pid_ = -1;
-  int port_ = 0;
+  std::unique_ptr<ChildServer> server_;
 };
 
 } // namespace inkvoyage::http::testing

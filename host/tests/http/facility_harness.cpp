@@ -9,6 +9,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include "app_config.hpp"
 #include "http/base64.hpp"
 
 namespace inkvoyage::http::testing {
@@ -127,6 +128,12 @@ std::string Response::header(const std::string &name) const {
     }
   }
   return "";
+}
+
+HttpTuning build_tuning() {
+  HttpTuning tuning;
+  tuning.stall = {config::stall_bytes_per_second, config::stall_seconds};
+  return tuning;
 }
 
 Client::Client(const HttpConfig &config, HttpTuning tuning) {

@@ -75,9 +75,12 @@ struct Response {
   [[nodiscard]] std::string header(const std::string &name) const;
 };
 
+// The product's tuning with the build's stall limit, as the application hands it over.
+HttpTuning build_tuning();
+
 class Client {
 public:
-  explicit Client(const HttpConfig &config, HttpTuning tuning = {});
+  explicit Client(const HttpConfig &config, HttpTuning tuning = build_tuning());
   ~Client();
 
   // Starts a call; the outcome fills in once the reply arrives.

@@ -487,7 +487,7 @@ TEST_F(Facility, EndsABodyBeyondTheLimitWithAClearError) {
 }
 
 TEST_F(Facility, LimitsBodiesToTheTunedSize) {
-  HttpTuning tuning;
+  HttpTuning tuning = build_tuning();
   tuning.max_body_size = 300000;
   Client small(site_config(site), tuning);
   EXPECT_EQ(small.text(site.url + "?size=300000").value().size(), 300000u);
@@ -724,7 +724,7 @@ TEST_F(Facility, RefusesMalformedCallsAndKeepsRunning) {
 TEST_F(Facility, ReleasesLongUnreadBodiesBeyondItsLimit) {
   // A body the interface drops without cancelling it (a reload during a read, a failed reply)
   // must not stay open for the whole run.
-  HttpTuning tuning;
+  HttpTuning tuning = build_tuning();
   tuning.max_open_bodies = 4;
   tuning.idle_body_grace = 2000ms;
   Client small(site_config(site), tuning);
@@ -770,7 +770,7 @@ TEST_F(Facility, ReleasesLongUnreadBodiesBeyondItsLimit) {
 
 TEST_F(Facility, ReleasesAnUnreadBodyWhoseTransferIsStillRunning) {
   // A page dropped half-read: its transfer ends, and the client goes on serving.
-  HttpTuning tuning;
+  HttpTuning tuning = build_tuning();
   tuning.max_open_bodies = 1;
   tuning.idle_body_grace = 500ms;
   Client small(site_config(site), tuning);
@@ -781,6 +781,35 @@ TEST_F(Facility, ReleasesAnUnreadBodyWhoseTransferIsStillRunning) {
   ASSERT_TRUE(next.ok()) << next.error();
   EXPECT_FALSE(small.call("http_read_body", {{"rid", endless->body}}).ok());
   EXPECT_EQ(small.read_all(next->body).value().size(), 3000u);
+}
+
+TEST_F(Facility, ReleasesABodyLeftUnreadForTooLongEvenWhenFewAreOpen) {
+  // One page dropped half-read, its socket paused with a full buffer: it goes after a while,
+  // not only once eight more are open. A body with a read waiting for data stays.
+  HttpTuning tuning = build_tuning();
+  tuning.unread_body_limit = 1500ms;
+  Client small(site_config(site), tuning);
+  auto dropped = small.get(site.url + "?endless=1");
+  ASSERT_TRUE(dropped.ok()) << dropped.error();
+  auto waited = small.get(site.url + "?size=100000&stall=4000");
+  ASSERT_TRUE(waited.ok()) << waited.error();
+  auto first = small.read(waited->body);
+  ASSERT_TRUE(first.ok()) << first.error();
+  auto waiting = small.start("http_read_body", {{"rid", waited->body}});
+  small.queue().run_for(2500ms);
+
+  auto late = small.call("http_read_body", {{"rid", dropped->body}});
+  ASSERT_FALSE(late.ok());
+  EXPECT_EQ(late.error(), "http_read_body: body " + std::to_string(dropped->body) +
+                              " was released after going unread for too long");
+  auto rest = small.wait(waiting, 10s);
+  ASSERT_TRUE(rest.ok()) << rest.error();
+  auto remaining = small.read_all(waited->body);
+  ASSERT_TRUE(remaining.ok()) << remaining.error();
+  EXPECT_EQ((*first)->size() + base64_decode(rest->get<std::string>()).size() - 1 +
+                remaining->size(),
+            100000u);
+  EXPECT_EQ(small.text(site.url + "?size=3000").value().size(), 3000u);
 }
 
 } // namespace

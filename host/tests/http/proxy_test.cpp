@@ -1,9 +1,13 @@
 // The HTTP client behind the proxy the system's settings name, looked up by the platform (GLib)
 // from the proxy variables these tests set: pages load through the proxy's tunnel to the site
 // and nowhere else, no_proxy is honoured, and a proxy that refuses or cannot be reached reads as
-// a sending error.
+// a sending error. Where the system's answer and the environment differ (a desktop whose
+// settings ignore the variables), the system's answer alone decides; a lookup that hangs ends
+// the request within its connect limit.
 
+#include <condition_variable>
 #include <cstdlib>
+#include <mutex>
 
 #include <gtest/gtest.h>
 
@@ -135,6 +139,95 @@ TEST_F(SystemProxy, AProxyThatRefusesOrCannotBeReachedIsASendingError) {
   }
   // The refusal came from the proxy, asked for the site.
   EXPECT_EQ(refusing.tunnels(), std::vector<std::string>{site_target});
+}
+
+// The system's answer as a desktop whose settings ignore the environment gives it.
+ProxyLookup answering(std::vector<std::string> proxies) {
+  return [proxies = std::move(proxies)](const std::string &) -> Result<std::vector<std::string>> {
+    return proxies;
+  };
+}
+
+TEST_F(SystemProxy, TheEnvironmentNeverOverridesTheSystemsAnswer) {
+  ConnectProxy proxy;
+  const std::string url = site.url + "category/batman/";
+  {
+    // The system names a proxy nothing listens on; no_proxy in the environment covers the site.
+    ProxyVariables variables("", "127.0.0.1,localhost");
+    auto dead = site_config(site);
+    dead.proxy_lookup = answering({"http://127.0.0.1:" + std::to_string(unused_port())});
+    Client client(dead);
+    auto response = client.get(url);
+    ASSERT_FALSE(response.ok()) << "went direct past the system's proxy";
+    EXPECT_EQ(response.error(), "error sending request for url (" + url + ")");
+  }
+  {
+    // The system says direct; the environment names a proxy.
+    ProxyVariables variables(proxy.url(), "");
+    auto direct = site_config(site);
+    direct.proxy_lookup = answering({"direct://"});
+    Client client(direct);
+    auto body = client.text(url);
+    ASSERT_TRUE(body.ok()) << body.error();
+    EXPECT_TRUE(proxy.tunnels().empty());
+  }
+  {
+    // The system names the proxy; no_proxy in the environment covers the site.
+    ProxyVariables variables("", "127.0.0.1,localhost");
+    auto proxied = site_config(site);
+    proxied.proxy_lookup = answering({proxy.url()});
+    Client client(proxied);
+    auto body = client.text(url);
+    ASSERT_TRUE(body.ok()) << body.error();
+    EXPECT_EQ(proxy.tunnels(), std::vector<std::string>{site_target});
+  }
+}
+
+TEST_F(SystemProxy, ALookupThatHangsEndsTheRequestWithinItsConnectLimit) {
+  // A PAC or WPAD fetch, or a desktop service, that never answers; let go at the end.
+  struct Gate {
+    std::mutex mutex;
+    std::condition_variable opened;
+    bool open = false;
+  };
+  auto gate = std::make_shared<Gate>();
+  auto config = site_config(site);
+  config.proxy_lookup = [gate](const std::string &) -> Result<std::vector<std::string>> {
+    std::unique_lock lock(gate->mutex);
+    gate->opened.wait(lock, [&] { return gate->open; });
+    return std::vector<std::string>{"direct://"};
+  };
+  {
+    Client client(config);
+    const std::string url = site.url + "category/batman/";
+    const json args = {
+        {"method", "GET"}, {"url", url}, {"headers", json::array()}, {"connectTimeout", 1000}};
+    auto request = client.call("http_fetch", args);
+    ASSERT_TRUE(request.ok()) << request.error();
+    const auto began = std::chrono::steady_clock::now();
+    auto sent = client.call("http_send", {{"rid", *request}});
+    const auto took = std::chrono::steady_clock::now() - began;
+    ASSERT_FALSE(sent.ok());
+    EXPECT_EQ(sent.error(), "error sending request for url (" + url + ")");
+    RecordProperty(
+        "hanging lookup ended after",
+        std::to_string(std::chrono::duration_cast<std::chrono::milliseconds>(took).count()) +
+            " ms");
+    EXPECT_GE(took, 1000ms);
+    EXPECT_LT(took, 4000ms);
+    // The failure is remembered for a while: the next request fails at once.
+    auto again = client.call("http_fetch", args);
+    ASSERT_TRUE(again.ok());
+    const auto next = std::chrono::steady_clock::now();
+    EXPECT_FALSE(client.call("http_send", {{"rid", *again}}).ok());
+    EXPECT_LT(std::chrono::steady_clock::now() - next, 500ms);
+    // The client ends at once, the lookup still hanging.
+  }
+  {
+    std::lock_guard guard(gate->mutex);
+    gate->open = true;
+  }
+  gate->opened.notify_all();
 }
 
 } // namespace

@@ -1,8 +1,13 @@
 // The network faults a user meets, through the facility with a short stall window: each ends in
 // its message within the window plus a few seconds, and a slow page that keeps moving completes.
+// The timed exchanges both layers share (e2e/shared/stall-cases.json) give their outcomes over
+// HTTP/1.1 and over HTTP/2, which the host negotiates with the real site.
+
+#include <fstream>
 
 #include <gtest/gtest.h>
 
+#include "child_server.hpp"
 #include "facility_harness.hpp"
 
 namespace inkvoyage::http::testing {
@@ -14,9 +19,9 @@ constexpr long window_seconds = 2;
 // What a loaded machine may add on top of the window before a fault is reported.
 constexpr auto slack = 6s;
 
-HttpTuning short_window() {
-  HttpTuning tuning;
-  tuning.stall.seconds = window_seconds;
+HttpTuning short_window(long seconds = window_seconds) {
+  HttpTuning tuning = build_tuning();
+  tuning.stall.seconds = seconds;
   return tuning;
 }
 
@@ -157,18 +162,164 @@ TEST_F(Faults, AMegabytePageAtTwentyKilobytesASecondCompletes) {
   EXPECT_EQ(*size, 1000000u);
 }
 
-TEST_F(Faults, ABodyPausedUnreadLongerThanTheWindowIsNotEnded) {
-  // The interface not reading is no stall: the transfer is paused with its buffer full, and
-  // reading later resumes it to the end.
+// The fixture site speaking HTTP/2 only, in a child process with a state folder of its own.
+class Http2Site {
+public:
+  Http2Site()
+      : dir_(fresh_directory()), server_(HTTP_TEST_FIXTURE_SERVER,
+                                         {"--port", "0", "--state-dir", dir_.string(), "--http2"}) {
+  }
+
+  [[nodiscard]] std::string url() const {
+    return "https://127.0.0.1:" + std::to_string(server_.port()) + "/";
+  }
+  [[nodiscard]] HttpConfig config() const {
+    return HttpConfig{url(), "inkvoyage://app", dir_ / "cache" / ".cookies",
+                      (dir_ / "ca.pem").string()};
+  }
+  // The HTTP versions of the requests it answered.
+  [[nodiscard]] std::vector<std::string> versions() const {
+    FixtureSite site;
+    site.log_file = dir_ / "access.log";
+    std::vector<std::string> seen;
+    for (const json &entry : access_log(site)) {
+      seen.push_back(entry.at("version").get<std::string>());
+    }
+    return seen;
+  }
+
+private:
+  std::filesystem::path dir_;
+  ChildServer server_;
+};
+
+// The interface not reading is no stall: the transfer is paused with its buffer full, and
+// reading later resumes it to the end.
+void paused_body_reads_to_its_end(const HttpConfig &config, const std::string &site_url) {
   HttpTuning tuning = short_window();
-  Client client(site_config(site), tuning);
+  Client client(config, tuning);
   const std::size_t size = 3 * tuning.body_buffer_limit;
-  auto response = client.get(site.url + "?size=" + std::to_string(size));
+  auto response = client.get(site_url + "?size=" + std::to_string(size));
   ASSERT_TRUE(response.ok()) << response.error();
   client.queue().run_for(std::chrono::seconds(3 * window_seconds));
   auto body = client.read_all(response->body);
   ASSERT_TRUE(body.ok()) << body.error();
   EXPECT_EQ(body->size(), size);
+}
+
+TEST_F(Faults, ABodyPausedUnreadLongerThanTheWindowIsNotEnded) {
+  paused_body_reads_to_its_end(site_config(site), site.url);
+}
+
+TEST(Http2, ABodyPausedUnreadLongerThanTheWindowIsNotEnded) {
+  Http2Site site;
+  paused_body_reads_to_its_end(site.config(), site.url());
+  EXPECT_EQ(site.versions(), std::vector<std::string>{"2.0"});
+}
+
+// One exchange of the shared table, driven through the bridge's commands side by side with the
+// others: sent, then read to its end or its failure.
+struct Exchange {
+  json row;
+  std::string url;
+  Outcome pending;
+  std::uint64_t body = 0;
+  std::optional<std::string> failure; // "" once the body completed
+  std::chrono::milliseconds took{0};  // from the request to that outcome
+};
+
+// Runs every exchange of the table at once against `site_url`, as overlapping page requests do.
+std::vector<Exchange> run_exchanges(const HttpConfig &config, const std::string &site_url,
+                                    const json &table) {
+  Client client(config, short_window(table.at("seconds").get<long>()));
+  std::vector<Exchange> exchanges;
+  for (const json &row : table.at("cases")) {
+    exchanges.push_back(Exchange{row, site_url + "?" + row.at("knobs").get<std::string>()});
+  }
+  const auto began = Clock::now();
+  for (Exchange &exchange : exchanges) {
+    auto request = client.fetch(exchange.url);
+    if (!request.ok()) {
+      exchange.failure = "fetch: " + request.error();
+      continue;
+    }
+    exchange.pending = client.start("http_send", {{"rid", *request}});
+  }
+  const auto settled = [&] {
+    return std::all_of(exchanges.begin(), exchanges.end(),
+                       [](const Exchange &exchange) { return exchange.failure.has_value(); });
+  };
+  while (!settled() && Clock::now() - began < 60s) {
+    client.queue().run_until(
+        [&] {
+          return std::any_of(exchanges.begin(), exchanges.end(), [](const Exchange &exchange) {
+            return !exchange.failure && exchange.pending && exchange.pending->has_value();
+          });
+        },
+        1s);
+    for (Exchange &exchange : exchanges) {
+      if (exchange.failure || !exchange.pending || !exchange.pending->has_value()) {
+        continue;
+      }
+      Result<json> reply = std::move(**exchange.pending);
+      exchange.pending.reset();
+      if (!reply.ok()) {
+        exchange.failure = reply.error();
+      } else if (exchange.body == 0) {
+        exchange.body = (*reply)["rid"].get<std::uint64_t>();
+      } else if (base64_decode(reply->get<std::string>()) == std::string(1, '\x01')) {
+        exchange.failure = "";
+      }
+      if (exchange.failure) {
+        exchange.took = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - began);
+      } else {
+        exchange.pending = client.start("http_read_body", {{"rid", exchange.body}});
+      }
+    }
+  }
+  return exchanges;
+}
+
+void expect_shared_outcomes(const std::vector<Exchange> &exchanges, long window) {
+  for (const Exchange &exchange : exchanges) {
+    const std::string name = exchange.row.at("name").get<std::string>();
+    SCOPED_TRACE(name);
+    ASSERT_TRUE(exchange.failure.has_value()) << "still running after a minute";
+    const std::string ends = exchange.row.at("ends").get<std::string>();
+    const std::string expected = ends == "completes" ? ""
+                                 : ends == "waiting" ? stall_message(false, exchange.url)
+                                                     : stall_message(true, exchange.url);
+    EXPECT_EQ(*exchange.failure, expected);
+    ::testing::Test::RecordProperty(name, std::to_string(exchange.took.count()) + " ms");
+    if (exchange.row.contains("endsAt")) {
+      EXPECT_GE(exchange.took, std::chrono::seconds(window) - 500ms);
+      EXPECT_LT(exchange.took,
+                std::chrono::milliseconds(exchange.row.at("endsAt").get<long>()) + slack);
+    }
+  }
+}
+
+json exchanges_table() {
+  std::ifstream in(HTTP_TEST_STALL_CASES);
+  return json::parse(in).at("exchanges");
+}
+
+TEST_F(Faults, TheSharedExchangesEndAsInBrowserMode) {
+  const json table = exchanges_table();
+  expect_shared_outcomes(run_exchanges(site_config(site), site.url, table),
+                         table.at("seconds").get<long>());
+}
+
+TEST(Http2, TheSharedExchangesEndAsOverHttp1) {
+  const json table = exchanges_table();
+  Http2Site site;
+  expect_shared_outcomes(run_exchanges(site.config(), site.url(), table),
+                         table.at("seconds").get<long>());
+  const auto versions = site.versions();
+  EXPECT_EQ(versions.size(), table.at("cases").size());
+  for (const std::string &version : versions) {
+    EXPECT_EQ(version, "2.0");
+  }
 }
 
 } // namespace
