@@ -1,90 +1,20 @@
 #include "http/transfer_engine.hpp"
 
-#include <array>
 #include <chrono>
-#include <deque>
 #include <optional>
 
-#include "ascii.hpp"
-#include "http/base64.hpp"
+#include "http/bridge_answers.hpp"
 #include "http/forbidden_headers.hpp"
-#include "http/reason_phrases.hpp"
 #include "http/redirect_policy.hpp"
 #include "http/request_options.hpp"
-#include "http/stall_watch.hpp"
+#include "http/transfer.hpp"
 #include "http/transfer_failures.hpp"
 
 namespace inkvoyage::http {
 
-struct Transfer {
-  TransferEngine *engine = nullptr;
-  std::uint64_t request_id = 0;
-  std::uint64_t body_id = 0;
-  std::string url;    // as the interface gave it
-  std::string method; // of the next request: a redirect can turn it into GET
-  HeaderList headers; // as given, forbidden names dropped
-  std::chrono::milliseconds connect_limit{0};
-  // Declared before `easy`, which refers to both and so must be cleaned up first.
-  CurlUrl checked_url;
-  CurlSlist header_list;
-  CurlEasy easy;
-  std::array<char, CURL_ERROR_SIZE> error{};
-
-  // Worker only: the response being received.
-  std::vector<std::pair<std::string, std::string>> block;
-  bool block_sets_cookie = false;
-  bool connected = false;          // the connection for the current hop was made
-  bool status_seen = false;        // its status line arrived
-  bool held = false;               // a redirect status: kept back until curl knows its target
-  int redirects = 0;               // followed so far
-  std::string origin;              // scheme://host:port, the key of its proxy
-  std::size_t received = 0;        // body bytes
-  std::optional<StallWatch> watch; // from its first request on the wire, across redirects
-  bool held_back = false;          // paused until the interface reads its buffer
-  std::string stopped_by;          // the message when the host itself ended the transfer
-  bool announced = false;          // headers_complete has run
-
-  // Guarded by the engine's mutex.
-  bool started = false;
-  bool headers_sent = false;
-  bool cancelled = false;
-  bool done = false;
-  bool paused = false;
-  bool proxied = false;      // goes through a proxy's tunnel
-  bool proxy_failed = false; // no proxy could be found for it
-  std::optional<Reply> send_reply;
-  std::string buffer;
-  std::optional<std::string> failure;
-  std::deque<Reply> reads;
-};
-
 namespace {
 
 constexpr const char *stopped_text = "the HTTP client has stopped";
-
-std::string_view trim(std::string_view text) {
-  const auto space = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; };
-  while (!text.empty() && space(text.front())) {
-    text.remove_prefix(1);
-  }
-  while (!text.empty() && space(text.back())) {
-    text.remove_suffix(1);
-  }
-  return text;
-}
-
-std::string piece_text(std::string_view piece) {
-  std::string bytes;
-  bytes.reserve(piece.size() + 1);
-  bytes.append(piece);
-  bytes.push_back('\0');
-  return base64_encode(bytes);
-}
-
-const std::string &end_text() {
-  static const std::string text = base64_encode(std::string_view("\x01", 1));
-  return text;
-}
 
 } // namespace
 
@@ -362,7 +292,7 @@ void TransferEngine::read_body(std::uint64_t body_id, Reply reply) {
       queue(Op::resume, transfer);
     }
     guard.unlock();
-    reply(nlohmann::json(piece_text(piece)));
+    reply(nlohmann::json(body_piece_text(piece)));
     return;
   }
   if (transfer->done) {
@@ -371,7 +301,7 @@ void TransferEngine::read_body(std::uint64_t body_id, Reply reply) {
     if (transfer->failure) {
       reply(Error{*transfer->failure});
     } else {
-      reply(nlohmann::json(end_text()));
+      reply(nlohmann::json(body_end_text()));
     }
     return;
   }
@@ -471,33 +401,18 @@ int TransferEngine::on_prereq(Transfer &transfer, int primary_port) {
 int TransferEngine::on_progress(Transfer &transfer) {
   if (transfer.watch && !transfer.held_back &&
       transfer.watch->stalled(std::chrono::steady_clock::now())) {
-    transfer.stopped_by = stall_message(transfer.status_seen, transfer.url);
+    transfer.stopped_by = stall_message(transfer.block.status_seen(), transfer.url);
     return 1; // ends the transfer
   }
   return 0;
 }
 
 size_t TransferEngine::on_header(Transfer &transfer, std::string_view raw) {
-  const std::string_view line = trim(raw);
-  if (!line.empty()) {
-    if (line.starts_with("HTTP/")) {
-      transfer.block.clear();
-      transfer.block_sets_cookie = false;
-      transfer.status_seen = true;
-    } else if ((raw.front() == ' ' || raw.front() == '\t') && !transfer.block.empty()) {
-      transfer.block.back().second += ' ';
-      transfer.block.back().second += line;
-    } else if (auto colon = line.find(':'); colon != std::string_view::npos) {
-      std::string name = ascii_lower(trim(line.substr(0, colon)));
-      transfer.block_sets_cookie = transfer.block_sets_cookie || name == "set-cookie";
-      transfer.block.emplace_back(std::move(name), std::string(trim(line.substr(colon + 1))));
-    }
+  if (!transfer.block.line(raw)) {
     return raw.size();
   }
-
   // The blank line that ends a header block: every cookie of the block is in the jar now.
-  if (transfer.block_sets_cookie) {
-    transfer.block_sets_cookie = false;
+  if (transfer.block.take_cookie_mark()) {
     (void)jar_.save();
   }
   long status = 0;
@@ -540,20 +455,9 @@ void TransferEngine::headers_complete(Transfer &transfer) {
   bodies_.add(shared->body_id, shared, std::chrono::steady_clock::now());
   release_unread_bodies();
 
-  nlohmann::json headers = nlohmann::json::array();
-  for (const auto &[name, value] : transfer.block) {
-    if (is_forbidden_response_header(name)) {
-      continue;
-    }
-    headers.push_back(nlohmann::json::array({name, value}));
-  }
-  nlohmann::json response = {
-      {"status", status},
-      {"statusText", std::string(reason_phrase(status))},
-      {"url", final_url != nullptr ? std::string(final_url) : transfer.url},
-      {"headers", std::move(headers)},
-      {"rid", shared->body_id},
-  };
+  nlohmann::json response =
+      response_answer(status, final_url != nullptr ? std::string(final_url) : transfer.url,
+                      transfer.block, shared->body_id);
   Reply reply = std::move(*transfer.send_reply);
   transfer.send_reply.reset();
   guard.unlock();
@@ -601,7 +505,8 @@ size_t TransferEngine::on_body(Transfer &transfer, const char *data, size_t size
     std::string piece;
     piece.swap(transfer.buffer);
     guard.unlock();
-    post_([reply = std::move(reply), text = piece_text(piece)] { reply(nlohmann::json(text)); });
+    post_(
+        [reply = std::move(reply), text = body_piece_text(piece)] { reply(nlohmann::json(text)); });
   }
   return size;
 }
@@ -653,7 +558,6 @@ bool TransferEngine::follow_redirect(const std::shared_ptr<Transfer> &transfer) 
   ++transfer->redirects;
   transfer->block.clear();
   transfer->connected = false;
-  transfer->status_seen = false;
   transfer->held = false;
   transfer->received = 0;
   if (!ok || curl_multi_add_handle(multi_.get(), easy) != CURLM_OK) {
@@ -671,7 +575,7 @@ void TransferEngine::finish(const std::shared_ptr<Transfer> &transfer, CURLcode 
   // Dropped after connecting and before any status line: the request never got an answer.
   const bool unanswered =
       code == CURLE_GOT_NOTHING ||
-      ((code == CURLE_SEND_ERROR || code == CURLE_RECV_ERROR) && !transfer->status_seen);
+      ((code == CURLE_SEND_ERROR || code == CURLE_RECV_ERROR) && !transfer->block.status_seen());
   std::optional<std::string> failure;
   if (!transfer->stopped_by.empty()) {
     failure = transfer->stopped_by;
@@ -711,14 +615,14 @@ void TransferEngine::finish(const std::shared_ptr<Transfer> &transfer, CURLcode 
         if (!transfer->buffer.empty()) {
           std::string piece;
           piece.swap(transfer->buffer);
-          replies.emplace_back(std::move(read), nlohmann::json(piece_text(piece)));
+          replies.emplace_back(std::move(read), nlohmann::json(body_piece_text(piece)));
           continue;
         }
         bodies_.take(transfer->body_id);
         if (failure) {
           replies.emplace_back(std::move(read), Error{*failure});
         } else {
-          replies.emplace_back(std::move(read), nlohmann::json(end_text()));
+          replies.emplace_back(std::move(read), nlohmann::json(body_end_text()));
         }
       }
     }
