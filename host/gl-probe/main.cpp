@@ -12,21 +12,11 @@
 #include <EGL/eglext.h>
 #include <GLES2/gl2.h>
 
+#include "platform/extension_list.hpp"
+
 namespace {
 
-bool has_word(const char *list, const std::string &word) {
-  const std::string text = list != nullptr ? list : "";
-  std::size_t start = 0;
-  while (start <= text.size()) {
-    const std::size_t end = text.find(' ', start);
-    const std::size_t stop = end == std::string::npos ? text.size() : end;
-    if (text.compare(start, stop - start, word) == 0) {
-      return true;
-    }
-    start = stop + 1;
-  }
-  return false;
-}
+using inkvoyage::platform::has_extension;
 
 EGLDeviceEXT find_device(const std::string &wanted) {
   auto query_devices =
@@ -45,14 +35,14 @@ EGLDeviceEXT find_device(const std::string &wanted) {
   devices.resize(static_cast<std::size_t>(count));
   for (EGLDeviceEXT device : devices) {
     const char *extensions = query_string(device, EGL_EXTENSIONS);
-    const bool software = has_word(extensions, "EGL_MESA_device_software");
+    const bool software = has_extension(extensions, "EGL_MESA_device_software");
     if (wanted == "software") {
       if (software) {
         return device;
       }
       continue;
     }
-    const char *node = has_word(extensions, "EGL_EXT_device_drm_render_node")
+    const char *node = has_extension(extensions, "EGL_EXT_device_drm_render_node")
                            ? query_string(device, EGL_DRM_RENDER_NODE_FILE_EXT)
                            : nullptr;
     if (!software && node != nullptr && wanted == node) {

@@ -15,6 +15,7 @@
 #include <sys/utsname.h>
 #include <unistd.h>
 
+#include "platform/extension_list.hpp"
 #include "platform/gtk/gl_renderer_probe.hpp"
 #include "platform/renderer_cache.hpp"
 
@@ -22,23 +23,6 @@ namespace inkvoyage::platform::gtk {
 namespace {
 
 namespace fs = std::filesystem;
-
-bool has_word(const char *list, const std::string &word) {
-  if (list == nullptr) {
-    return false;
-  }
-  const std::string text = list;
-  std::size_t start = 0;
-  while (start < text.size()) {
-    const std::size_t end = text.find(' ', start);
-    const std::size_t stop = end == std::string::npos ? text.size() : end;
-    if (text.compare(start, stop - start, word) == 0) {
-      return true;
-    }
-    start = stop + 1;
-  }
-  return false;
-}
 
 RenderNode describe_node(const fs::path &path) {
   RenderNode node;
@@ -77,7 +61,8 @@ std::vector<RenderNode> render_nodes() {
 // The device list needs no display and no context: the libraries load, nothing initialises.
 std::optional<std::vector<EglDevice>> egl_devices() {
   const char *client = eglQueryString(EGL_NO_DISPLAY, EGL_EXTENSIONS);
-  if (!has_word(client, "EGL_EXT_device_enumeration") && !has_word(client, "EGL_EXT_device_base")) {
+  if (!has_extension(client, "EGL_EXT_device_enumeration") &&
+      !has_extension(client, "EGL_EXT_device_base")) {
     return std::nullopt;
   }
   auto query_devices =
@@ -99,7 +84,7 @@ std::optional<std::vector<EglDevice>> egl_devices() {
     EglDevice device;
     const char *extensions = query_string(handle, EGL_EXTENSIONS);
     device.extensions = extensions != nullptr ? extensions : "";
-    if (has_word(extensions, "EGL_EXT_device_drm_render_node")) {
+    if (has_extension(extensions, "EGL_EXT_device_drm_render_node")) {
       const char *node = query_string(handle, EGL_DRM_RENDER_NODE_FILE_EXT);
       device.render_node = node != nullptr ? node : "";
     }
