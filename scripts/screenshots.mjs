@@ -3,13 +3,14 @@
 // theme and writes a few PNGs to docs/screenshots/. Everything stays on loopback: any request
 // that is not for the fixture site or the built interface is refused.
 //   node scripts/screenshots.mjs
-import { execFileSync, spawnSync } from 'node:child_process';
+import { spawnSync } from 'node:child_process';
 import { createReadStream, existsSync, mkdirSync, mkdtempSync, rmSync, statSync } from 'node:fs';
 import { createServer } from 'node:http';
 import { tmpdir } from 'node:os';
 import { dirname, extname, join, normalize, resolve, sep } from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { chromium } from 'playwright-core';
+import { spkiHash } from '../e2e/site/certs.mjs';
 import { startFixtureSite } from '../e2e/site/server.mjs';
 
 const root = resolve(dirname(fileURLToPath(import.meta.url)), '..');
@@ -40,13 +41,6 @@ function serveDirectory(dir) {
     createReadStream(file).pipe(res);
   });
   return new Promise((done) => server.listen(0, '127.0.0.1', () => done(server)));
-}
-
-/** The base64 SHA-256 of the fixture certificate's public key, so chromium accepts that one key only. */
-function spkiHash(certFile) {
-  const pubkey = execFileSync('openssl', ['x509', '-in', certFile, '-pubkey', '-noout']);
-  const der = execFileSync('openssl', ['pkey', '-pubin', '-outform', 'der'], { input: pubkey });
-  return execFileSync('openssl', ['dgst', '-sha256', '-binary'], { input: der }).toString('base64');
 }
 
 const work = mkdtempSync(join(tmpdir(), 'inkvoyage-shots-'));

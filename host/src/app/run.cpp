@@ -114,19 +114,29 @@ platform::PlatformOptions platform_options(const app::AppContext &context, const
   return options;
 }
 
+// Prints "<mark> <CLOCK_MONOTONIC ms>" for each moment the benchmark's page script reports; without
+// --bench-stay the app ends once the shell is live.
 Command bench_command(platform::Platform &platform, bool stay) {
-  return {std::string(bridge::bench_first_frame_command), Permission::permission_set,
-          [&platform, stay](const nlohmann::json &, const Reply &reply) {
+  return {std::string(bridge::bench_first_frame_command),
+          Permission::permission_set,
+          [&platform, stay](const nlohmann::json &args, const Reply &reply) {
+            const std::string mark = args.at("mark").get<std::string>();
+            if (mark != "live" && mark != "cards") {
+              reply(Error{"bench_first_frame: unknown mark " + mark});
+              return;
+            }
             timespec now{};
             clock_gettime(CLOCK_MONOTONIC, &now);
-            std::printf("first-frame %.3f\n", static_cast<double>(now.tv_sec) * 1e3 +
-                                                  static_cast<double>(now.tv_nsec) / 1e6);
+            std::printf("%s %.3f\n", mark.c_str(),
+                        static_cast<double>(now.tv_sec) * 1e3 +
+                            static_cast<double>(now.tv_nsec) / 1e6);
             (void)std::fflush(stdout);
             reply(nlohmann::json(nullptr));
-            if (!stay) {
+            if (!stay && mark == "live") {
               platform.quit();
             }
-          }};
+          },
+          {{"mark", ArgumentType::text}}};
 }
 
 } // namespace
