@@ -10,6 +10,7 @@ import { tmpdir } from 'node:os';
 import { dirname, extname, join, normalize, resolve, sep } from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { chromium } from 'playwright-core';
+import { LIVE_SHELL } from '../e2e/shared/live-shell.mjs';
 import { spkiHash } from '../e2e/site/certs.mjs';
 import { startFixtureSite } from '../e2e/site/server.mjs';
 
@@ -88,7 +89,7 @@ async function shoot(name, { theme, accent }, act = async () => {}) {
   );
   const page = await context.newPage();
   await page.goto(appUrl);
-  await page.waitForSelector('.app-shell');
+  await page.waitForSelector(LIVE_SHELL);
   await act(page);
   await page.evaluate(() => document.fonts.ready);
   await page.waitForTimeout(700); // let covers paint and transitions settle
@@ -139,7 +140,7 @@ try {
   const openTab = (label) => async (page) => {
     await page.evaluate((list) => localStorage.setItem('comic_favs_v2', JSON.stringify(list)), savedSeries);
     await page.reload();
-    await page.waitForSelector('.app-shell');
+    await page.waitForSelector(LIVE_SHELL);
     await page.locator('.shell-sidebar').getByRole('button', { name: label }).click();
   };
   const tabPages = [

@@ -5,6 +5,7 @@ import { existsSync, mkdirSync, mkdtempSync, readFileSync, readlinkSync, rmSync,
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { buildDir, until } from '../shared/fixture-site.mjs';
+import { LIVE_SHELL_SCRIPT } from '../shared/live-shell.mjs';
 import { descendants, keys, Session, startDriver } from './webdriver.mjs';
 
 export const artifactsDir = join(import.meta.dirname, 'artifacts');
@@ -92,11 +93,7 @@ export async function launchApp({ seed, env: extraEnv = {}, startTimeoutMs = 150
     session = await Session.create(driver.base, {
       'webkitgtk:browserOptions': { binary, args: ['--automation'] },
     });
-    await until(
-      () => session.execute('return document.readyState === "complete" && !!document.querySelector(".app-shell")'),
-      'the app shell',
-      startTimeoutMs,
-    );
+    await until(() => session.execute(LIVE_SHELL_SCRIPT), 'the live app shell', startTimeoutMs);
   }
 
   const app = {

@@ -1,5 +1,5 @@
 import { useEffect, useLayoutEffect, useMemo, useRef, useState } from 'preact/hooks';
-import { accentHex, themeAttributeValue } from '../library/index';
+import { showShellLook } from '../theme/shell-look';
 import { createShellActions } from './actions';
 import { afterNextPaint } from './after-paint';
 import { createFocusKeeper, keepingFocus } from './focus-keeper';
@@ -32,13 +32,19 @@ export interface AppShellProps {
  */
 export function AppShell({ store, services }: AppShellProps) {
   const state = useShellState(store);
+  const shell = useRef<HTMLDivElement>(null);
   const main = useRef<HTMLElement>(null);
   const keeper = useMemo(() => createFocusKeeper(() => main.current), []);
   const actions = useMemo(
     () => keepingFocus(createShellActions(store, services), store, keeper),
     [store, services, keeper],
   );
-  const macOverlay = useMemo(() => isMacOverlay(navigator.userAgent), []);
+  // Markup made at build time has no navigator, and no host either.
+  const macOverlay = useMemo(() => typeof navigator !== 'undefined' && isMacOverlay(navigator.userAgent), []);
+
+  useLayoutEffect(() => {
+    if (shell.current) showShellLook(shell.current, state.theme, state.accentIndex);
+  }, [state.theme, state.accentIndex]);
 
   // Focus moves only when the main area changes under the user, never at start.
   const started = useRef(false);
@@ -61,11 +67,7 @@ export function AppShell({ store, services }: AppShellProps) {
   }, [store, services]);
 
   return (
-    <div
-      class={macOverlay ? 'app-shell mac-overlay-titlebar' : 'app-shell'}
-      data-theme={themeAttributeValue(state.theme)}
-      style={{ '--accent': accentHex(state.accentIndex) }}
-    >
+    <div ref={shell} class={macOverlay ? 'app-shell mac-overlay-titlebar' : 'app-shell'}>
       {macOverlay && <TitleStrip startWindowDrag={actions.startWindowDrag} />}
       <div class="app-columns">
         <Sidebar activeTab={state.activeTab} selectTab={actions.selectTab} />

@@ -176,9 +176,11 @@ void run() {
     fail("error while running application: " + made.error());
   }
   platform::Platform &shell = **made;
-  // The one inline script the interface's policy admits is the relay's page side, by this nonce.
+  // Inline scripts: the relay's page side, by this nonce, and the document's own, by their hashes.
   const std::string script_nonce = assets::make_script_nonce();
-  const assets::AssetServer assets(context.files, assets::content_security_policy(script_nonce));
+  const assets::AssetServer assets(
+      context.files,
+      assets::content_security_policy(script_nonce, assets::interface_script_hashes()));
   shell.set_scheme_handler(
       [&assets](const platform::SchemeRequest &request) { return assets.serve(request); });
 
