@@ -104,7 +104,15 @@ int main(int argc, char **argv) {
     }
   }
 
-  Display *display = XOpenDisplay(nullptr);
+  // A busy X server can refuse a connection now and then: try for a few seconds.
+  Display *display = nullptr;
+  for (int attempt = 0; display == nullptr && attempt < 100; ++attempt) {
+    display = XOpenDisplay(nullptr);
+    if (display == nullptr) {
+      timespec pause{0, 20'000'000};
+      nanosleep(&pause, nullptr);
+    }
+  }
   if (display == nullptr) {
     (void)std::fprintf(stderr, "frame_watch: no X display\n");
     return 1;

@@ -340,7 +340,16 @@ if (compare) {
 const names = Object.keys(programs);
 const results = Object.fromEntries(names.map((name) => [name, []]));
 const frame = (name) => (framesDir ? join(resolve(framesDir), `${name}.ppm`) : undefined);
-const run = (name, save) => measuredStart(name, programs[name].launch, { ...programs[name], save });
+// A busy X server refuses a connection now and then, which ends a start early: such a start is
+// tried once more.
+async function run(name, save) {
+  try {
+    return await measuredStart(name, programs[name].launch, { ...programs[name], save });
+  } catch (failure) {
+    console.error(`${name}: ${failure.message}; trying again`);
+    return measuredStart(name, programs[name].launch, { ...programs[name], save });
+  }
+}
 const load = () => readFileSync('/proc/loadavg', 'utf8').split(' ').slice(0, 3).join(' ');
 const loads = [load()];
 try {
