@@ -99,11 +99,38 @@ async function shoot(name, { theme, accent }, act = async () => {}) {
   console.log(`screenshots: ${name}.png`);
 }
 
+// The first frame, as the document draws it before any of the interface's script has run: the
+// interface's module is held back, so the page stays at what its markup and inline script show.
+async function shootFirstFrame(name, { theme, accent }) {
+  const context = await browser.newContext({ viewport, deviceScaleFactor: 1 });
+  await context.route('**/*', (route) => {
+    const url = route.request().url();
+    if (/\/assets\/index-[\w-]+\.js$/.test(url)) return undefined;
+    return url.startsWith(appUrl) ? route.continue() : route.abort();
+  });
+  await context.addInitScript(
+    ([themeId, accentIndex]) => {
+      localStorage.setItem('themeId', themeId);
+      localStorage.setItem('accentIndex', String(accentIndex));
+    },
+    [theme, accent],
+  );
+  const page = await context.newPage();
+  await page.goto(appUrl);
+  await page.evaluate(() => Promise.all([document.fonts.ready, ...[...document.images].map((image) => image.decode())]));
+  await page.screenshot({ path: join(outDir, `${name}.png`) });
+  await context.close();
+  console.log(`screenshots: ${name}.png`);
+}
+
+// The reader paints each page into its canvas once its image has arrived.
+const firstPagePainted = '.reader-page[data-page="1"] .reader-page-inner[data-painted]';
+
 const waitForCovers = (page) =>
   page.waitForFunction(() => document.querySelectorAll('.shell-comic-card').length > 0, null, { timeout: 15000 });
 
 try {
-  for (const dir of ['pages', 'views', 'states', 'focus']) mkdirSync(join(outDir, dir), { recursive: true });
+  for (const dir of ['pages', 'views', 'states', 'focus', 'first-frame']) mkdirSync(join(outDir, dir), { recursive: true });
   await shoot('home-soft-dark', { theme: 'default', accent: 5 }, waitForCovers);
   await shoot('search-pure-black', { theme: 'pureBlack', accent: 4 }, async (page) => {
     await page.getByRole('button', { name: 'Search', exact: true }).first().click();
@@ -122,11 +149,7 @@ try {
     await page.locator('.shell-comic-card').nth(2).click();
     await page.waitForSelector('.issue-card');
     await page.locator('.issue-card').first().click();
-    await page.waitForSelector('.reader-page img');
-    await page.waitForFunction(() => {
-      const first = document.querySelector('.reader-page img');
-      return first instanceof HTMLImageElement && first.complete && first.naturalWidth > 0;
-    });
+    await page.waitForSelector(firstPagePainted);
   });
   await shoot('settings-pure-white', { theme: 'pureWhite', accent: 6 }, async (page) => {
     await page.getByRole('button', { name: 'Settings' }).click();
@@ -156,6 +179,9 @@ try {
     ['settings', openTab('Settings')],
   ];
   const themes = [['soft-dark', 'default'], ['pure-black', 'pureBlack'], ['pure-white', 'pureWhite']];
+  for (const [themeName, theme] of themes) {
+    await shootFirstFrame(`first-frame/home-${themeName}`, { theme, accent: 5 });
+  }
   for (const [name, act] of tabPages) {
     for (const [themeName, theme] of themes) {
       await shoot(`pages/${name}-${themeName}`, { theme, accent: 5 }, act);
@@ -174,6 +200,7 @@ try {
       { title: 'Vanished Series', link: 'category/vanished-series/', tags: [] },
     ]);
     await page.reload();
+    await page.waitForSelector(LIVE_SHELL);
     await page.locator('.shell-sidebar').getByRole('button', { name: 'Favourites' }).click();
     await page.locator('.shell-comic-card', { hasText: title }).click();
     await page.waitForSelector(done);
@@ -183,10 +210,7 @@ try {
     ['views/reader', async (page) => {
       await openSeries(page);
       await page.locator('.issue-card').first().click();
-      await page.waitForFunction(() => {
-        const first = document.querySelector('.reader-page img');
-        return first instanceof HTMLImageElement && first.complete && first.naturalWidth > 0;
-      });
+      await page.waitForSelector(firstPagePainted);
     }],
     ['states/busy', async (page) => {
       await waitForCovers(page);
