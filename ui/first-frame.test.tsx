@@ -7,7 +7,7 @@ import type { ThemeId } from './library/types';
 import { AppShell } from './shell/app-shell';
 import { initialShellState } from './shell/state';
 import { createShellStore } from './shell/store';
-import { fakeServices, framesOnNextTask, settle } from './shell/testing';
+import { deferred, fakeServices, framesOnNextTask, settle } from './shell/testing';
 import { showShellLook } from './theme/shell-look';
 
 beforeEach(framesOnNextTask);
@@ -53,8 +53,13 @@ describe("the shell's first frame, made when the interface is built", () => {
     const root = parsedDocument(theme, accent);
     const parsed = root.innerHTML;
     const store = createShellStore(initialShellState(accent, theme));
-    act(() => hydrate(<AppShell store={store} services={fakeServices({}, 'quiet')} />, root));
+    // The catalogue stays on its way, as it is while the shell is taken over.
+    const services = fakeServices({ loadLatestCatalogue: () => deferred<never>().promise }, 'quiet');
+    act(() => hydrate(<AppShell store={store} services={services} drawn />, root));
     expect(root.innerHTML).toBe(parsed);
+    // The frame it took over is on screen already: the start-up loads do not wait for another.
+    expect(services.loadFavourites).toHaveBeenCalledTimes(1);
+    expect(services.loadPreferences).toHaveBeenCalledTimes(1);
 
     fireEvent.click(screen.getByRole('button', { name: 'Search' }));
     await act(settle);

@@ -18,6 +18,12 @@ async function parseShell() {
 const interfaceScript = '/assets/index-Test123.js';
 const moduleScripts = () =>
   [...document.head.querySelectorAll('script[type="module"]')].map((script) => script.getAttribute('src'));
+const preloads = () =>
+  [...document.head.querySelectorAll('link[rel="preload"]')].map((link) => [
+    link.getAttribute('as'),
+    link.getAttribute('href'),
+    link.getAttribute('crossorigin'),
+  ]);
 
 beforeEach(() => {
   // Each run's wait for the first paint stays within its own test.
@@ -29,6 +35,8 @@ beforeEach(() => {
 });
 
 afterEach(() => {
+  // Each run waits for the document's load once; that wait ends with its test.
+  window.dispatchEvent(new Event('load'));
   vi.clearAllTimers();
   vi.useRealTimers();
   vi.unstubAllGlobals();
@@ -76,6 +84,10 @@ describe('the inline script of the interface document', () => {
     );
     await runInlineScript();
     await parseShell();
+    expect(preloads()).toEqual([]);
+    // Fetched, not run, once all the first frame shows has loaded.
+    window.dispatchEvent(new Event('load'));
+    expect(preloads()).toEqual([['script', interfaceScript, '']]);
     vi.advanceTimersByTime(framelessWaitMs - 1);
     expect(moduleScripts()).toEqual([]);
     reportPaint();

@@ -18,6 +18,21 @@ const watch = new MutationObserver(() => {
 });
 watch.observe(document, { childList: true, subtree: true });
 
+// Fetched once all the first frame shows has loaded, so that it is at hand when that frame is
+// painted, which takes a while longer.
+addEventListener(
+  'load',
+  () => {
+    const link = document.createElement('link');
+    link.setAttribute('rel', 'preload');
+    link.setAttribute('as', 'script');
+    link.setAttribute('crossorigin', '');
+    link.setAttribute('href', __INTERFACE_SCRIPT__);
+    document.head.append(link);
+  },
+  { once: true },
+);
+
 afterFirstPaint(() => {
   const script = document.createElement('script');
   script.type = 'module';

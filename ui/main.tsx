@@ -12,10 +12,9 @@ const store = createShellStore(initialShellState(readLocalAccentIndex(), readLoc
 
 const root = document.getElementById('root');
 if (root) {
-  const shell = <AppShell store={store} services={defaultServices} />;
-  // The built document already shows the shell's first state (first-frame.tsx); the development
-  // server's does not.
-  if (root.firstElementChild) hydrate(shell, root);
-  else render(shell, root);
+  // The built document already shows the shell's first state (first-frame.tsx), and this script
+  // starts only once that frame is on screen; the development server's document shows nothing.
+  if (root.firstElementChild) hydrate(<AppShell store={store} services={defaultServices} drawn />, root);
+  else render(<AppShell store={store} services={defaultServices} />, root);
   root.removeAttribute('aria-busy');
 }

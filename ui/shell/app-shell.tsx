@@ -1,4 +1,4 @@
-import { useEffect, useLayoutEffect, useMemo, useRef, useState } from 'preact/hooks';
+import { useLayoutEffect, useMemo, useRef, useState } from 'preact/hooks';
 import { showShellLook } from '../theme/shell-look';
 import { createShellActions } from './actions';
 import { afterNextPaint } from './after-paint';
@@ -24,13 +24,15 @@ function useShellState(store: ShellStore): ShellState {
 export interface AppShellProps {
   store: ShellStore;
   services: ShellServices;
+  /** The shell takes over its first frame, already on screen from the document's markup. */
+  drawn?: boolean;
 }
 
 /**
  * The single top-level component. It owns the store for the whole run: start-up begins after
  * its first frame, and taking it down marks the store dead so late start-up results are dropped.
  */
-export function AppShell({ store, services }: AppShellProps) {
+export function AppShell({ store, services, drawn = false }: AppShellProps) {
   const state = useShellState(store);
   const shell = useRef<HTMLDivElement>(null);
   const main = useRef<HTMLElement>(null);
@@ -53,18 +55,22 @@ export function AppShell({ store, services }: AppShellProps) {
     started.current = true;
   }, [state.detail, state.activeTab, keeper, store]);
 
-  useEffect(() => {
-    // The start-up loads begin once the first frame is on screen, not while it is being drawn.
+  useLayoutEffect(() => {
+    // The start-up loads begin once the first frame is on screen, not while it is being drawn: at
+    // once when the shell takes over a frame already there.
     let stop: (() => void) | undefined;
-    const cancel = afterNextPaint(() => {
+    const start = () => {
       stop = startShell(store, services);
-    });
+    };
+    let cancel = () => {};
+    if (drawn) start();
+    else cancel = afterNextPaint(start);
     return () => {
       cancel();
       stop?.();
       store.dispose();
     };
-  }, [store, services]);
+  }, [store, services, drawn]);
 
   return (
     <div ref={shell} class={macOverlay ? 'app-shell mac-overlay-titlebar' : 'app-shell'}>
