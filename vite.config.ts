@@ -2,16 +2,25 @@ import { defineConfig } from 'vite';
 import { resolve } from 'node:path';
 import { buildDefines, catalogueUrlSetting } from './build-config';
 import { contentPolicyPlugin } from './ui/content-policy';
+import { firstFramePlugin } from './ui/first-frame-build';
 
 // The interface's build. The catalogue URL comes from the same setting the host is built with
 // (INKVOYAGE_CATALOGUE_URL, INKVOYAGE_STALL_SECONDS), so the two layers can never disagree.
+const root = resolve(__dirname, 'ui');
+const define = buildDefines(process.env.INKVOYAGE_CATALOGUE_URL, process.env.INKVOYAGE_STALL_SECONDS);
+const esbuild = { jsx: 'automatic', jsxImportSource: 'preact' } as const;
+
 export default defineConfig({
-  root: resolve(__dirname, 'ui'),
+  root,
   publicDir: resolve(__dirname, 'ui/public'),
   base: '/',
-  define: buildDefines(process.env.INKVOYAGE_CATALOGUE_URL, process.env.INKVOYAGE_STALL_SECONDS),
-  plugins: [contentPolicyPlugin(catalogueUrlSetting(process.env.INKVOYAGE_CATALOGUE_URL))],
-  esbuild: { jsx: 'automatic', jsxImportSource: 'preact' },
+  define,
+  // The first frame's markup first, then the policy that admits the inline script it brings.
+  plugins: [
+    firstFramePlugin({ root, define, esbuild }),
+    contentPolicyPlugin(catalogueUrlSetting(process.env.INKVOYAGE_CATALOGUE_URL)),
+  ],
+  esbuild,
   resolve: {
     alias: {
       react: 'preact/compat',

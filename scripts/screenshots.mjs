@@ -3,13 +3,15 @@
 // theme and writes a few PNGs to docs/screenshots/. Everything stays on loopback: any request
 // that is not for the fixture site or the built interface is refused.
 //   node scripts/screenshots.mjs
-import { execFileSync, spawnSync } from 'node:child_process';
+import { spawnSync } from 'node:child_process';
 import { createReadStream, existsSync, mkdirSync, mkdtempSync, rmSync, statSync } from 'node:fs';
 import { createServer } from 'node:http';
 import { tmpdir } from 'node:os';
 import { dirname, extname, join, normalize, resolve, sep } from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { chromium } from 'playwright-core';
+import { LIVE_SHELL } from '../e2e/shared/live-shell.mjs';
+import { spkiHash } from '../e2e/site/certs.mjs';
 import { startFixtureSite } from '../e2e/site/server.mjs';
 
 const root = resolve(dirname(fileURLToPath(import.meta.url)), '..');
@@ -40,13 +42,6 @@ function serveDirectory(dir) {
     createReadStream(file).pipe(res);
   });
   return new Promise((done) => server.listen(0, '127.0.0.1', () => done(server)));
-}
-
-/** The base64 SHA-256 of the fixture certificate's public key, so chromium accepts that one key only. */
-function spkiHash(certFile) {
-  const pubkey = execFileSync('openssl', ['x509', '-in', certFile, '-pubkey', '-noout']);
-  const der = execFileSync('openssl', ['pkey', '-pubin', '-outform', 'der'], { input: pubkey });
-  return execFileSync('openssl', ['dgst', '-sha256', '-binary'], { input: der }).toString('base64');
 }
 
 const work = mkdtempSync(join(tmpdir(), 'inkvoyage-shots-'));
@@ -94,7 +89,7 @@ async function shoot(name, { theme, accent }, act = async () => {}) {
   );
   const page = await context.newPage();
   await page.goto(appUrl);
-  await page.waitForSelector('.app-shell');
+  await page.waitForSelector(LIVE_SHELL);
   await act(page);
   await page.evaluate(() => document.fonts.ready);
   await page.waitForTimeout(700); // let covers paint and transitions settle
@@ -104,11 +99,38 @@ async function shoot(name, { theme, accent }, act = async () => {}) {
   console.log(`screenshots: ${name}.png`);
 }
 
+// The first frame, as the document draws it before any of the interface's script has run: the
+// interface's module is held back, so the page stays at what its markup and inline script show.
+async function shootFirstFrame(name, { theme, accent }) {
+  const context = await browser.newContext({ viewport, deviceScaleFactor: 1 });
+  await context.route('**/*', (route) => {
+    const url = route.request().url();
+    if (/\/assets\/index-[\w-]+\.js$/.test(url)) return undefined;
+    return url.startsWith(appUrl) ? route.continue() : route.abort();
+  });
+  await context.addInitScript(
+    ([themeId, accentIndex]) => {
+      localStorage.setItem('themeId', themeId);
+      localStorage.setItem('accentIndex', String(accentIndex));
+    },
+    [theme, accent],
+  );
+  const page = await context.newPage();
+  await page.goto(appUrl);
+  await page.evaluate(() => Promise.all([document.fonts.ready, ...[...document.images].map((image) => image.decode())]));
+  await page.screenshot({ path: join(outDir, `${name}.png`) });
+  await context.close();
+  console.log(`screenshots: ${name}.png`);
+}
+
+// The reader paints each page into its canvas once its image has arrived.
+const firstPagePainted = '.reader-page[data-page="1"] .reader-page-inner[data-painted]';
+
 const waitForCovers = (page) =>
   page.waitForFunction(() => document.querySelectorAll('.shell-comic-card').length > 0, null, { timeout: 15000 });
 
 try {
-  for (const dir of ['pages', 'views', 'states', 'focus']) mkdirSync(join(outDir, dir), { recursive: true });
+  for (const dir of ['pages', 'views', 'states', 'focus', 'first-frame']) mkdirSync(join(outDir, dir), { recursive: true });
   await shoot('home-soft-dark', { theme: 'default', accent: 5 }, waitForCovers);
   await shoot('search-pure-black', { theme: 'pureBlack', accent: 4 }, async (page) => {
     await page.getByRole('button', { name: 'Search', exact: true }).first().click();
@@ -127,11 +149,7 @@ try {
     await page.locator('.shell-comic-card').nth(2).click();
     await page.waitForSelector('.issue-card');
     await page.locator('.issue-card').first().click();
-    await page.waitForSelector('.reader-page img');
-    await page.waitForFunction(() => {
-      const first = document.querySelector('.reader-page img');
-      return first instanceof HTMLImageElement && first.complete && first.naturalWidth > 0;
-    });
+    await page.waitForSelector(firstPagePainted);
   });
   await shoot('settings-pure-white', { theme: 'pureWhite', accent: 6 }, async (page) => {
     await page.getByRole('button', { name: 'Settings' }).click();
@@ -145,7 +163,7 @@ try {
   const openTab = (label) => async (page) => {
     await page.evaluate((list) => localStorage.setItem('comic_favs_v2', JSON.stringify(list)), savedSeries);
     await page.reload();
-    await page.waitForSelector('.app-shell');
+    await page.waitForSelector(LIVE_SHELL);
     await page.locator('.shell-sidebar').getByRole('button', { name: label }).click();
   };
   const tabPages = [
@@ -161,6 +179,9 @@ try {
     ['settings', openTab('Settings')],
   ];
   const themes = [['soft-dark', 'default'], ['pure-black', 'pureBlack'], ['pure-white', 'pureWhite']];
+  for (const [themeName, theme] of themes) {
+    await shootFirstFrame(`first-frame/home-${themeName}`, { theme, accent: 5 });
+  }
   for (const [name, act] of tabPages) {
     for (const [themeName, theme] of themes) {
       await shoot(`pages/${name}-${themeName}`, { theme, accent: 5 }, act);
@@ -179,6 +200,7 @@ try {
       { title: 'Vanished Series', link: 'category/vanished-series/', tags: [] },
     ]);
     await page.reload();
+    await page.waitForSelector(LIVE_SHELL);
     await page.locator('.shell-sidebar').getByRole('button', { name: 'Favourites' }).click();
     await page.locator('.shell-comic-card', { hasText: title }).click();
     await page.waitForSelector(done);
@@ -188,10 +210,7 @@ try {
     ['views/reader', async (page) => {
       await openSeries(page);
       await page.locator('.issue-card').first().click();
-      await page.waitForFunction(() => {
-        const first = document.querySelector('.reader-page img');
-        return first instanceof HTMLImageElement && first.complete && first.naturalWidth > 0;
-      });
+      await page.waitForSelector(firstPagePainted);
     }],
     ['states/busy', async (page) => {
       await waitForCovers(page);

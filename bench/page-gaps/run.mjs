@@ -15,6 +15,7 @@
 // automation flag and the fixture site's CA. See docs/performance.md for the build commands.
 import { basename, resolve } from 'node:path';
 import { parseArgs } from 'node:util';
+import { LIVE_SHELL, LIVE_SHELL_SCRIPT } from '../../e2e/shared/live-shell.mjs';
 
 const { values } = parseArgs({
   options: {
@@ -111,7 +112,7 @@ async function chromiumRun(browser, origin) {
     await context.addInitScript((list) => localStorage.setItem('comic_favs_v2', list), favourites);
     const page = await context.newPage();
     await page.goto(origin);
-    await page.waitForSelector('.app-shell');
+    await page.waitForSelector(LIVE_SHELL);
     return await walk(browserScreen(page));
   } finally {
     await context.close();
@@ -122,7 +123,7 @@ async function appRun() {
   const app = await launchApp();
   try {
     await app.run('localStorage.setItem("comic_favs_v2", arguments[0]); location.reload();', favourites);
-    await app.waitFor('return document.readyState === "complete" && !!document.querySelector(".app-shell")', 'the shell');
+    await app.waitFor(LIVE_SHELL_SCRIPT, 'the live shell');
     return await walk(app);
   } finally {
     await app.close();

@@ -7,6 +7,7 @@ import { join } from 'node:path';
 import { binaryPath, launchApp } from '../../e2e/host/app.mjs';
 import { screenOf } from '../../e2e/browser/journey-harness.mjs';
 import { launchChromiumApp } from '../../e2e/browser/view-harness.mjs';
+import { LIVE_SHELL } from '../../e2e/shared/live-shell.mjs';
 import { topProcesses } from './memory.mjs';
 
 const CHROMIUM_BINARY = '/usr/lib/chromium/chromium';
@@ -35,7 +36,7 @@ export async function startProgram(name, { interfaceOrigin, baselineBuild }) {
   }
   const profileDir = mkdtempSync(join(tmpdir(), 'inkvoyage-bench-chromium-'));
   const { context, page } = await launchChromiumApp(`${interfaceOrigin}/`, profileDir);
-  await page.waitForSelector('.app-shell');
+  await page.waitForSelector(LIVE_SHELL);
   return {
     name,
     screen: screenOf(page, null),

@@ -1,7 +1,8 @@
 // The engine's floor for the start-up benchmark: one GTK 3 window holding a WebKitGTK 4.1 web
 // view set up as the app sets up its own (hardware acceleration policy, cache model, persistent
 // website data under the XDG data and cache folders), showing one trivial page served from a
-// scheme of its own. A page script reports the first animation frame after DOMContentLoaded
+// scheme of its own. When that page is on the screen is read from the screen's pixels
+// (frame_watch.cpp). A page script also reports the first animation frame after DOMContentLoaded
 // through a script message; the program then prints "first-frame <CLOCK_MONOTONIC ms>", the line
 // the app prints with --bench-first-frame. It stays open until it is killed.
 //
@@ -24,10 +25,12 @@
 
 namespace {
 
+// The violet block is what frame_watch looks for on the screen (the interface's hero is violet).
 constexpr const char *page = R"html(<!doctype html>
 <html lang="en">
 <head><meta charset="UTF-8"><title>Engine floor</title></head>
-<body><p>Engine floor</p><script>document.body.dataset.ready = '1';</script></body>
+<body><p>Engine floor</p><div style="height:200px;background:#7c3aed"></div>
+<script>document.body.dataset.ready = '1';</script></body>
 </html>
 )html";
 

@@ -1,7 +1,10 @@
 #!/usr/bin/env node
-// What the built interface loads before its first frame: the document's module script with every
-// chunk it imports statically (dynamic import() and workers load later), and its style sheets.
-// Prints raw and gzip sizes.
+// What the built interface loads before its first frame, and which of its script waits until
+// after it: the document itself (with the markup and inline script it carries), its style sheets,
+// the fonts it preloads, and the module scripts it names, each with every chunk it imports
+// statically (dynamic import() and workers load later). A module script the document's inline
+// script starts once the first frame is painted counts after it; a <script type="module"> tag of
+// the document, before it. Prints raw and gzip sizes.
 //
 //   node bench/startup/first-frame-bytes.mjs [--dist build/bench/dist]
 
@@ -30,13 +33,8 @@ function attributeValues(html, tag, test, attribute) {
   return found;
 }
 
-/** The files loaded before the first frame, by kind, with their raw and gzip sizes in bytes. */
-export function firstFrameBytes(distDir) {
-  const dist = resolve(distDir);
-  const html = readFileSync(join(dist, 'index.html'), 'utf8');
-  const entries = attributeValues(html, 'script', (tag) => /type="module"/.test(tag), 'src');
-  const styles = attributeValues(html, 'link', (tag) => /rel="stylesheet"/.test(tag), 'href');
-
+/** The entry files and every chunk they import statically. */
+function withStaticImports(dist, entries) {
   const scripts = new Set();
   const queue = entries.map((src) => join(dist, src.replace(/^\//, '')));
   while (queue.length > 0) {
@@ -48,29 +46,39 @@ export function firstFrameBytes(distDir) {
       if (next && next.endsWith('.js')) queue.push(next);
     }
   }
+  return [...scripts];
+}
+
+/** The files loaded before and after the first frame, by kind, with raw and gzip sizes in bytes. */
+export function firstFrameBytes(distDir) {
+  const dist = resolve(distDir);
+  const html = readFileSync(join(dist, 'index.html'), 'utf8');
+  const inline = [...html.matchAll(/<script(?![^>]*\bsrc=)[^>]*>([\s\S]*?)<\/script>/g)].map((m) => m[1]).join('\n');
   const measure = (files) =>
-    [...files].map((file) => {
+    files.map((file) => {
       const bytes = readFileSync(file);
       return { file: file.slice(dist.length + 1), raw: bytes.length, gzip: gzipSync(bytes, { level: 9 }).length };
     });
-  const sum = (list, key) => list.reduce((total, item) => total + item[key], 0);
-  const js = measure(scripts);
-  const css = measure(styles.map((href) => join(dist, href.replace(/^\//, ''))));
-  return {
-    js,
-    css,
-    jsRaw: sum(js, 'raw'),
-    jsGzip: sum(js, 'gzip'),
-    cssRaw: sum(css, 'raw'),
-    cssGzip: sum(css, 'gzip'),
+  const fromDist = (paths) => paths.map((path) => join(dist, path.replace(/^\//, '')));
+  const parts = {
+    document: measure([join(dist, 'index.html')]),
+    css: measure(fromDist(attributeValues(html, 'link', (tag) => /rel="stylesheet"/.test(tag), 'href'))),
+    fonts: measure(fromDist(attributeValues(html, 'link', (tag) => /rel="preload"/.test(tag) && /as="font"/.test(tag), 'href'))),
+    js: measure(withStaticImports(dist, attributeValues(html, 'script', (tag) => /type="module"/.test(tag), 'src'))),
+    jsAfter: measure(withStaticImports(dist, [...inline.matchAll(/["'](\/[\w/.-]+\.js)["']/g)].map((m) => m[1]))),
   };
+  const sum = (list, key) => list.reduce((total, item) => total + item[key], 0);
+  return Object.fromEntries(
+    Object.entries(parts).map(([kind, list]) => [kind, { files: list, raw: sum(list, 'raw'), gzip: sum(list, 'gzip') }]),
+  );
 }
 
 export function describeFirstFrameBytes(sizes) {
   const kb = (bytes) => `${(bytes / 1000).toFixed(1)} KB`; // decimal kilobytes
+  const part = (name, { raw, gzip, files }) => `${name} ${kb(raw)} (${kb(gzip)} gzip) in ${files.length} file(s)`;
   return (
-    `before the first frame: JS ${kb(sizes.jsRaw)} (${kb(sizes.jsGzip)} gzip) in ${sizes.js.length} file(s), ` +
-    `CSS ${kb(sizes.cssRaw)} (${kb(sizes.cssGzip)} gzip)`
+    `before the first frame: ${part('document', sizes.document)}, ${part('CSS', sizes.css)}, ` +
+    `${part('preloaded fonts', sizes.fonts)}, ${part('JS', sizes.js)}; after it: ${part('JS', sizes.jsAfter)}`
   );
 }
 
@@ -78,8 +86,8 @@ if (process.argv[1] && resolve(process.argv[1]) === fileURLToPath(import.meta.ur
   const i = process.argv.indexOf('--dist');
   const dist = i > 0 ? process.argv[i + 1] : 'build/bench/dist';
   const sizes = firstFrameBytes(dist);
-  for (const item of [...sizes.js, ...sizes.css]) {
-    console.log(`${item.file}: ${item.raw} bytes, ${item.gzip} gzip`);
+  for (const [kind, { files }] of Object.entries(sizes)) {
+    for (const item of files) console.log(`${kind}: ${item.file}: ${item.raw} bytes, ${item.gzip} gzip`);
   }
   console.log(describeFirstFrameBytes(sizes));
 }

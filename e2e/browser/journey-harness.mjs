@@ -5,6 +5,7 @@ import { after, before } from 'node:test';
 import { existsSync, readFileSync, statSync } from 'node:fs';
 import { extname, join, normalize, sep } from 'node:path';
 import { buildDir, fixtureSite, until } from '../shared/fixture-site.mjs';
+import { LIVE_SHELL } from '../shared/live-shell.mjs';
 import { launchChromium } from './view-harness.mjs';
 
 export { fixtureSite, launchChromium };
@@ -96,7 +97,7 @@ export async function newProfile(browser, origin) {
     async open() {
       const page = await context.newPage();
       await page.goto(origin);
-      await page.waitForSelector('.app-shell');
+      await page.waitForSelector(LIVE_SHELL);
       return page;
     },
     close: () => context.close(),

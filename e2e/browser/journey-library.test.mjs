@@ -4,15 +4,18 @@ import { describe, it } from 'node:test';
 import { favouritesJourney, settingsJourney } from '../shared/journeys.mjs';
 import { localStorageOf, newProfile, screenOf, journeyEnvironment } from './journey-harness.mjs';
 
-// Notes the shell's theme and accent the moment it is first put into the document, before any
-// frame is drawn.
+// Notes the shell's theme and accent in the first frame that draws it: frame callbacks run just
+// before their frame is drawn, and the shell is there from the document's own markup.
 function recordFirstLook() {
-  new MutationObserver((_, observer) => {
+  const look = () => {
     const shell = document.querySelector('.app-shell');
-    if (!shell) return;
+    if (!shell) {
+      requestAnimationFrame(look);
+      return;
+    }
     window.__firstLook = { theme: shell.getAttribute('data-theme'), accent: shell.style.getPropertyValue('--accent') };
-    observer.disconnect();
-  }).observe(document, { childList: true, subtree: true });
+  };
+  requestAnimationFrame(look);
 }
 
 describe('favourites and settings (chromium, browser mode)', () => {

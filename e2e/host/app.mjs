@@ -6,6 +6,7 @@ import { existsSync, mkdirSync, mkdtempSync, readFileSync, readlinkSync, rmSync,
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { buildDir, until } from '../shared/fixture-site.mjs';
+import { LIVE_SHELL_SCRIPT } from '../shared/live-shell.mjs';
 import { descendants, freePort, keys, Session, startDriver } from './webdriver.mjs';
 
 export const artifactsDir = join(import.meta.dirname, 'artifacts');
@@ -115,8 +116,7 @@ export async function launchApp({ seed, env: extraEnv = {}, startTimeoutMs = 150
       }
     });
 
-  const shellReady = () =>
-    session.execute('return document.readyState === "complete" && !!document.querySelector(".app-shell")');
+  const shellReady = () => session.execute(LIVE_SHELL_SCRIPT);
 
   async function start() {
     if (attached) {
@@ -133,7 +133,7 @@ export async function launchApp({ seed, env: extraEnv = {}, startTimeoutMs = 150
         'webkitgtk:browserOptions': { binary, args: ['--automation'] },
       });
     }
-    await until(shellReady, 'the app shell', startTimeoutMs);
+    await until(shellReady, 'the live app shell', startTimeoutMs);
   }
 
   const app = {

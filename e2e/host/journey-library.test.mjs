@@ -7,7 +7,7 @@ import { after, before, describe, it } from 'node:test';
 import { inApp } from './app.mjs';
 import { fixtureSite, until } from '../shared/fixture-site.mjs';
 import { favouritesJourney, settingsJourney } from '../shared/journeys.mjs';
-import { decodePng } from './png.mjs';
+import { decodePng } from '../shared/png.mjs';
 
 describe('favourites and settings (app window)', () => {
   let site;

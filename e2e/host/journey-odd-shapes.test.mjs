@@ -6,7 +6,7 @@
 import assert from 'node:assert/strict';
 import { after, before, describe, it } from 'node:test';
 import { inApp } from './app.mjs';
-import { decodePng } from './png.mjs';
+import { decodePng } from '../shared/png.mjs';
 import { fixtureSite } from '../shared/fixture-site.mjs';
 import { assertStillReading, READING_POSITION } from '../shared/reading-position.mjs';
 import { ODD_PAGES, oddColourAt, oddPagePng } from '../site/odd-shapes.mjs';

@@ -334,9 +334,11 @@ export async function noImagesJourney(screen, site) {
   assert.equal((await screen.localStorage()).inkvoyage_continue_v1 ?? null, null, 'nothing was recorded');
 }
 
+// Inline scripts count but the document's own one, which heads it (ui/first-look.ts).
 const NO_MARKUP_RAN = `return {
   onerror: document.querySelectorAll('[onerror]').length,
-  scripts: [...document.querySelectorAll('script')].filter((s) => !s.src).length,
+  scripts: [...document.querySelectorAll('script')]
+    .filter((s) => !s.src && s !== document.head.querySelector('script:not([src])')).length,
   stray: document.querySelectorAll('b').length,
   alerted: window.__hostileRan ?? 0,
 }`;

@@ -5,3 +5,4 @@ export interface FixtureCertificates {
   keyFile: string;
 }
 export function ensureCertificates(dir: string): FixtureCertificates;
+export function spkiHash(certFile: string): string;

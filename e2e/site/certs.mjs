@@ -104,3 +104,13 @@ function paths(dir) {
     keyFile: join(dir, 'server.key'),
   };
 }
+
+/**
+ * The base64 SHA-256 of a certificate's public key: chromium's --ignore-certificate-errors-spki-list
+ * then accepts that one key only.
+ */
+export function spkiHash(certFile) {
+  const pubkey = execFileSync('openssl', ['x509', '-in', certFile, '-pubkey', '-noout']);
+  const der = execFileSync('openssl', ['pkey', '-pubin', '-outform', 'der'], { input: pubkey });
+  return execFileSync('openssl', ['dgst', '-sha256', '-binary'], { input: der }).toString('base64');
+}

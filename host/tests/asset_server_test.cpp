@@ -7,6 +7,7 @@
 
 #include "assets/content_policy.hpp"
 #include "assets/content_type.hpp"
+#include "assets/script_hashes.hpp"
 #include "test_support.hpp"
 
 namespace inkvoyage::assets {
@@ -46,6 +47,13 @@ TEST(EmbeddedFiles, EveryDistFileIsEmbeddedAndDecompressesToItsBytes) {
   EXPECT_TRUE(std::any_of(embedded.begin(), embedded.end(), [](const std::string &p) {
     return p.rfind("/assets/index-", 0) == 0 && p.ends_with(".js");
   }));
+  // The document's inline script is admitted by the same hash in the host's policy.
+  const std::vector<std::string> in_document =
+      document_script_hashes(testing::read_bytes(dist / "index.html"));
+  EXPECT_EQ(in_document.size(), 1U);
+  EXPECT_EQ(
+      std::vector<std::string>(interface_script_hashes().begin(), interface_script_hashes().end()),
+      in_document);
 }
 
 // A small table of our own, so the serving rules are tested apart from the real build.
@@ -129,6 +137,47 @@ TEST(ContentPolicy, AdmitsTheRelaysNonceAmongScriptsOnly) {
   EXPECT_NE(without.find("script-src 'self';"), std::string::npos) << without;
   EXPECT_EQ(without.find("nonce"), std::string::npos) << without;
   EXPECT_EQ(without.find("unsafe"), std::string::npos) << without;
+}
+
+TEST(ContentPolicy, AdmitsTheDocumentsOwnInlineScriptsByTheirHashes) {
+  const std::string_view hashes[] = {"sha256-AAAA", "sha256-BB+/="};
+  const std::string policy = content_security_policy("0a1b2c", hashes);
+  EXPECT_NE(policy.find("script-src 'self' 'nonce-0a1b2c' 'sha256-AAAA' 'sha256-BB+/=';"),
+            std::string::npos)
+      << policy;
+  EXPECT_EQ(policy.find("unsafe"), std::string::npos) << policy;
+}
+
+TEST(DocumentScriptHashes, ReadsTheScriptSourcesOfTheDocumentsPolicyTag) {
+  struct Case {
+    const char *what;
+    const char *html;
+    std::vector<std::string> hashes;
+  };
+  const Case cases[] = {
+      {"as the build writes it",
+       R"(<head><meta http-equiv="Content-Security-Policy" content="default-src &#39;none&#39;; )"
+       R"(script-src &#39;self&#39; &#39;sha256-e7FJ+/=&#39; &#39;sha256-Zz9=&#39;; style-src )"
+       R"(&#39;self&#39;"><meta charset="UTF-8" /></head>)",
+       {"sha256-e7FJ+/=", "sha256-Zz9="}},
+      {"plain quotes",
+       R"(<meta content="script-src 'self' 'sha256-Q1=';" http-equiv="Content-Security-Policy">)",
+       {"sha256-Q1="}},
+      {"hashes of other directives do not count",
+       R"(<meta http-equiv="Content-Security-Policy" content="style-src 'sha256-S1='; )"
+       R"(script-src-elem 'sha256-S2='; script-src 'self'">)",
+       {}},
+      {"a nonce or an unquoted word is no hash",
+       R"(<meta http-equiv="Content-Security-Policy" content="script-src 'nonce-sha256-x' sha256-y">)",
+       {}},
+      {"no policy tag", R"(<head><script>alert(1)</script></head>)", {}},
+      {"a policy tag cut short",
+       R"(<meta http-equiv="Content-Security-Policy" content="script-src)",
+       {}},
+  };
+  for (const Case &c : cases) {
+    EXPECT_EQ(document_script_hashes(c.html), c.hashes) << c.what;
+  }
 }
 
 TEST(ContentPolicy, EachRunDrawsAFreshNonce) {

@@ -32,3 +32,30 @@ export function afterNextPaint(task: () => void): () => void {
     timers.forEach(clearTimeout);
   };
 }
+
+/**
+ * Runs `task` once the engine reports the document's first contentful paint, so that the frame it
+ * drew is on screen: a frame callback alone is not enough, since an engine may paint in a task of
+ * its own after the callbacks and the timers they set. Where the engine reports no paints, or the
+ * page is hidden, it goes by afterNextPaint; it waits no longer than framelessWaitMs either way.
+ */
+export function afterFirstPaint(task: () => void): void {
+  const reported = typeof PerformanceObserver === 'undefined' ? [] : (PerformanceObserver.supportedEntryTypes ?? []);
+  if (!reported.includes('paint') || (typeof document !== 'undefined' && document.visibilityState === 'hidden')) {
+    afterNextPaint(task);
+    return;
+  }
+  let done = false;
+  const run = () => {
+    if (done) return;
+    done = true;
+    observer.disconnect();
+    clearTimeout(timer);
+    task();
+  };
+  const observer = new PerformanceObserver((list) => {
+    if (list.getEntriesByName('first-contentful-paint').length > 0) run();
+  });
+  observer.observe({ type: 'paint', buffered: true });
+  const timer = setTimeout(run, framelessWaitMs);
+}

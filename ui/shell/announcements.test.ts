@@ -2,7 +2,8 @@ import { describe, expect, it } from 'vitest';
 import { announcement, loadingText, searchingText } from './announcements';
 import { initialShellState, type ShellState } from './state';
 
-const base = initialShellState(0, 'default');
+// Home with its catalogue load over.
+const base: ShellState = { ...initialShellState(0, 'default'), catalogueLoading: false };
 const state = (patch: Partial<ShellState>): ShellState => ({ ...base, ...patch });
 const hits = [
   { link: 'category/night-orchard/', title: 'Night Orchard' },

@@ -1,5 +1,5 @@
-import { useEffect, useLayoutEffect, useMemo, useRef, useState } from 'preact/hooks';
-import { accentHex, themeAttributeValue } from '../library/index';
+import { useLayoutEffect, useMemo, useRef, useState } from 'preact/hooks';
+import { showShellLook } from '../theme/shell-look';
 import { createShellActions } from './actions';
 import { afterNextPaint } from './after-paint';
 import { createFocusKeeper, keepingFocus } from './focus-keeper';
@@ -25,14 +25,17 @@ function useShellState(store: ShellStore): ShellState {
 export interface AppShellProps {
   store: ShellStore;
   services: ShellServices;
+  /** The shell takes over its first frame, already on screen from the document's markup. */
+  drawn?: boolean;
 }
 
 /**
  * The single top-level component. It owns the store for the whole run: start-up begins after
  * its first frame, and taking it down marks the store dead so late start-up results are dropped.
  */
-export function AppShell({ store, services }: AppShellProps) {
+export function AppShell({ store, services, drawn = false }: AppShellProps) {
   const state = useShellState(store);
+  const shell = useRef<HTMLDivElement>(null);
   const main = useRef<HTMLElement>(null);
   const keeper = useMemo(() => createFocusKeeper(() => main.current), []);
   const place = useMemo(() => createPlaceKeeper(store, services), [store, services]);
@@ -40,7 +43,12 @@ export function AppShell({ store, services }: AppShellProps) {
     () => keepingFocus(createShellActions(store, services, place), store, keeper),
     [store, services, keeper, place],
   );
-  const macOverlay = useMemo(() => isMacOverlay(navigator.userAgent), []);
+  // Markup made at build time has no navigator, and no host either.
+  const macOverlay = useMemo(() => typeof navigator !== 'undefined' && isMacOverlay(navigator.userAgent), []);
+
+  useLayoutEffect(() => {
+    if (shell.current) showShellLook(shell.current, state.theme, state.accentIndex);
+  }, [state.theme, state.accentIndex]);
 
   // Focus moves only when the main area changes under the user, never at start.
   const started = useRef(false);
@@ -49,25 +57,25 @@ export function AppShell({ store, services }: AppShellProps) {
     started.current = true;
   }, [state.detail, state.activeTab, keeper, store]);
 
-  useEffect(() => {
-    // The start-up loads begin once the first frame is on screen, not while it is being drawn.
+  useLayoutEffect(() => {
+    // The start-up loads begin once the first frame is on screen, not while it is being drawn: at
+    // once when the shell takes over a frame already there.
     let stop: (() => void) | undefined;
-    const cancel = afterNextPaint(() => {
+    const start = () => {
       stop = startShell(store, services, place);
-    });
+    };
+    let cancel = () => {};
+    if (drawn) start();
+    else cancel = afterNextPaint(start);
     return () => {
       cancel();
       stop?.();
       store.dispose();
     };
-  }, [store, services, place]);
+  }, [store, services, place, drawn]);
 
   return (
-    <div
-      class={macOverlay ? 'app-shell mac-overlay-titlebar' : 'app-shell'}
-      data-theme={themeAttributeValue(state.theme)}
-      style={{ '--accent': accentHex(state.accentIndex) }}
-    >
+    <div ref={shell} class={macOverlay ? 'app-shell mac-overlay-titlebar' : 'app-shell'}>
       {macOverlay && <TitleStrip startWindowDrag={actions.startWindowDrag} />}
       <div class="app-columns">
         <Sidebar activeTab={state.activeTab} selectTab={actions.selectTab} />

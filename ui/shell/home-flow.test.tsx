@@ -28,7 +28,8 @@ const continueEntry = (extra: Partial<ContinueEntry>): ContinueEntry => ({
 });
 
 function setup(initial: Partial<ShellState> = {}) {
-  const store = createShellStore({ ...initialShellState(0, 'default'), ...initial });
+  // The page as it stands once a catalogue load is over, unless told otherwise.
+  const store = createShellStore({ ...initialShellState(0, 'default'), catalogueLoading: false, ...initial });
   const loads: Deferred<CatalogueRow[]>[] = [];
   const services = fakeServices({
     loadLatestCatalogue: vi.fn(() => {

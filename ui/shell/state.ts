@@ -57,7 +57,9 @@ export function initialShellState(accentIndex: number, theme: ThemeId): ShellSta
     favouritesList: [],
     continueList: [],
     catalogueRows: [],
-    catalogueLoading: false,
+    // Home is the start tab and its catalogue load starts with the shell: the first frame already
+    // says it is loading, not that nothing was found.
+    catalogueLoading: true,
     catalogueError: null,
     searchQuery: '',
     searchResults: [],

@@ -134,19 +134,29 @@ platform::PlatformOptions platform_options(const app::AppContext &context, const
   return options;
 }
 
+// Prints "<mark> <CLOCK_MONOTONIC ms>" for each moment the benchmark's page script reports; without
+// --bench-stay the app ends once the shell is live.
 Command bench_command(platform::Platform &platform, bool stay) {
-  return {std::string(bridge::bench_first_frame_command), Permission::permission_set,
-          [&platform, stay](const nlohmann::json &, const Reply &reply) {
+  return {std::string(bridge::bench_first_frame_command),
+          Permission::permission_set,
+          [&platform, stay](const nlohmann::json &args, const Reply &reply) {
+            const std::string mark = args.at("mark").get<std::string>();
+            if (mark != "live" && mark != "cards") {
+              reply(Error{"bench_first_frame: unknown mark " + mark});
+              return;
+            }
             timespec now{};
             clock_gettime(CLOCK_MONOTONIC, &now);
-            std::printf("first-frame %.3f\n", static_cast<double>(now.tv_sec) * 1e3 +
-                                                  static_cast<double>(now.tv_nsec) / 1e6);
+            std::printf("%s %.3f\n", mark.c_str(),
+                        static_cast<double>(now.tv_sec) * 1e3 +
+                            static_cast<double>(now.tv_nsec) / 1e6);
             (void)std::fflush(stdout);
             reply(nlohmann::json(nullptr));
-            if (!stay) {
+            if (!stay && mark == "live") {
               platform.quit();
             }
-          }};
+          },
+          {{"mark", ArgumentType::text}}};
 }
 
 } // namespace
@@ -186,9 +196,11 @@ void run() {
     fail("error while running application: " + made.error());
   }
   platform::Platform &shell = **made;
-  // The one inline script the interface's policy admits is the relay's page side, by this nonce.
+  // Inline scripts: the relay's page side, by this nonce, and the document's own, by their hashes.
   const std::string script_nonce = assets::make_script_nonce();
-  const assets::AssetServer assets(context.files, assets::content_security_policy(script_nonce));
+  const assets::AssetServer assets(
+      context.files,
+      assets::content_security_policy(script_nonce, assets::interface_script_hashes()));
   shell.set_scheme_handler(
       [&assets](const platform::SchemeRequest &request) { return assets.serve(request); });
 

@@ -5,11 +5,17 @@
 
 namespace inkvoyage::assets {
 
-std::string content_security_policy(std::string_view script_nonce) {
+std::string content_security_policy(std::string_view script_nonce,
+                                    std::span<const std::string_view> script_hashes) {
   std::string scripts = "'self'";
   if (!script_nonce.empty()) {
     scripts += " 'nonce-";
     scripts += script_nonce;
+    scripts += "'";
+  }
+  for (const std::string_view hash : script_hashes) {
+    scripts += " '";
+    scripts += hash;
     scripts += "'";
   }
   return "default-src 'none'; script-src " + scripts +

@@ -18,4 +18,10 @@ struct EmbeddedFile {
 /** Every embedded file, sorted by path. Empty in a development build. */
 std::span<const EmbeddedFile> embedded_files();
 
+/**
+ * The hash sources ("sha256-…") by which the policy of the embedded index.html admits its inline
+ * scripts (assets/script_hashes.hpp). Empty in a development build.
+ */
+std::span<const std::string_view> interface_script_hashes();
+
 } // namespace inkvoyage::assets

@@ -24,7 +24,7 @@ private:
 /** The set bound to the main window: window, web view, HTTP client and opener operations. */
 PermissionSet app_permission_set(bool test_build);
 
-/** The command a test build's page calls once it has drawn its first frame. */
+/** The command a benchmark run's page calls at each moment of the start it reports. */
 inline constexpr std::string_view bench_first_frame_command = "bench_first_frame";
 
 } // namespace inkvoyage::bridge

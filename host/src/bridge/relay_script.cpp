@@ -95,11 +95,25 @@ std::string relay_script(std::string_view handler_name, const std::vector<std::s
 }
 
 std::string_view first_frame_script() {
-  return R"js(document.addEventListener('DOMContentLoaded', () => {
-  requestAnimationFrame(() => {
-    if (window.__INKVOYAGE__) window.__INKVOYAGE__.invoke('bench_first_frame', {}).catch(() => {});
+  return R"js((() => {
+  const mark = (name) => requestAnimationFrame(() => setTimeout(() => {
+    if (window.__INKVOYAGE__) window.__INKVOYAGE__.invoke('bench_first_frame', { mark: name }).catch(() => {});
+  }));
+  const seen = new Set();
+  const watch = new MutationObserver(() => {
+    const root = document.getElementById('root');
+    if (!seen.has('live') && document.querySelector('.app-shell') && root && !root.hasAttribute('aria-busy')) {
+      seen.add('live');
+      mark('live');
+    }
+    if (!seen.has('cards') && document.querySelector('.shell-home .shell-comic-card')) {
+      seen.add('cards');
+      mark('cards');
+    }
+    if (seen.size === 2) watch.disconnect();
   });
-});
+  watch.observe(document, { childList: true, subtree: true, attributes: true, attributeFilter: ['aria-busy'] });
+})();
 )js";
 }
 

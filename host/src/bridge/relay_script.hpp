@@ -17,7 +17,12 @@ namespace inkvoyage::bridge {
 std::string relay_script(std::string_view handler_name, const std::vector<std::string> &origins,
                          std::string_view script_nonce = {});
 
-/** Test builds: reports the first frame drawn after the interface's module has run. */
+/**
+ * Benchmark runs: reports, each once, the frame after the shell has become live (its controls
+ * answer: drawn by the interface's script, or taken over by it from the markup it was first drawn
+ * from) as the mark "live", and the frame after Home's catalogue cards are in the document as
+ * "cards".
+ */
 std::string_view first_frame_script();
 
 } // namespace inkvoyage::bridge
