@@ -2,7 +2,7 @@
 // journeys use it: the window's title and frame, the screen's pixels, a pointer and a keyboard,
 // all through the X server (xdotool, ImageMagick's import).
 import { execFileSync } from 'node:child_process';
-import { decodePng } from './png.mjs';
+import { decodePng } from '../shared/png.mjs';
 
 const xdotool = (...args) => execFileSync('xdotool', args, { encoding: 'utf8', timeout: 15000 }).trim();
 

@@ -3,7 +3,7 @@
 // a pointer and a keyboard through wayvnc (a real seat's input, with the serials a compositor
 // checks).
 import { execFileSync } from 'node:child_process';
-import { decodePng } from '../png.mjs';
+import { decodePng } from '../../shared/png.mjs';
 import { connectVnc } from './vnc.mjs';
 
 const CONTROL = 0xffe3;
