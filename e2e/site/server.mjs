@@ -9,28 +9,13 @@ import { STATUS_CODES } from 'node:http';
 import { dirname, join, resolve } from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { ensureCertificates } from './certs.mjs';
-import { frontPage, issuePage, notFoundPage, searchPage, seriesPage } from './markup.mjs';
-import { cover, imageFor } from './images.mjs';
-import { catalogue } from './catalogue.mjs';
-import { ODD_SERIES, oddShapesPage } from './odd-shapes.mjs';
-import { GIANT_SERIES, ensureGiantPages, giantPage } from './giant-page.mjs';
-import { benchCatalogue, benchPage, ensureBenchImages } from './bench.mjs';
-import { STRAY_IMAGES_PATH, strayImagesPage } from './stray-images.mjs';
+import { createRoutes } from './routes.mjs';
 import { DEFAULT_PORT } from './port.mjs';
 
 const here = dirname(fileURLToPath(import.meta.url));
-const pagesDir = join(here, 'pages');
-const capturedOrigin = 'https://readallcomics.com/';
 
 export { DEFAULT_PORT };
 export const defaultStateDir = resolve(here, '..', '..', 'build', 'fixture-site');
-
-/** Captured pages by path; served with the real origin rewritten to the fixture's own. */
-const CAPTURED = {
-  '/category/batman/': 'series-batman.html',
-  '/batman-v1-annual-001/': 'issue-batman-v1-annual-001.html',
-};
-const CAPTURED_FRONT = 'front-page.html';
 
 const ALLOWED_REQUEST_HEADERS = 'User-Agent, Accept, Accept-Language';
 const MAX_WAIT_MS = 10 * 60 * 1000;
@@ -100,25 +85,8 @@ export async function startFixtureSite(options = {}) {
   const certs = ensureCertificates(stateDir);
   const logFile = options.logFile ?? join(stateDir, 'access.log');
   if (!existsSync(logFile)) writeFileSync(logFile, '');
-  const benchImages = join(stateDir, 'bench-images');
-  if (options.bench) await ensureBenchImages(benchImages);
-  // What the site's search looks among: the catalogue, the odd-shapes and giant-page series, and
-  // with the bench option the bench series.
-  const searchable = [...catalogue, ODD_SERIES, GIANT_SERIES, ...(options.bench ? benchCatalogue : [])];
-  // The giant page is made on its first request (a few seconds), once per state folder.
-  const giantDir = join(stateDir, 'giant-pages');
-  let giantMade;
-
+  const routes = await createRoutes({ front, bench: options.bench, stateDir });
   let base = '';
-  const captured = new Map();
-  const capturedPage = (file) => {
-    let text = captured.get(file);
-    if (text === undefined) {
-      text = readFileSync(join(pagesDir, file), 'utf8').split(capturedOrigin).join(base);
-      captured.set(file, text);
-    }
-    return text;
-  };
 
   const timers = new Set();
   const sleep = (ms) =>
@@ -129,37 +97,6 @@ export async function startFixtureSite(options = {}) {
       }, ms);
       timers.add(t);
     });
-
-  /** The page or image for a path, or undefined. */
-  function route(path, q) {
-    if (path === '/' && q.has('story')) return { type: HTML, body: searchPage(base, q.get('story') ?? '', searchable) };
-    const bench = options.bench ? benchPage(base, path, benchImages) : undefined;
-    if (bench) return bench;
-    const odd = oddShapesPage(base, path, { issuePage, seriesPage, cover });
-    if (odd) return odd;
-    const giant = giantPage(base, path, { issuePage, seriesPage, cover }, giantDir);
-    if (giant) return giant;
-    if (path === '/') {
-      return { type: HTML, body: front === 'captured' ? capturedPage(CAPTURED_FRONT) : frontPage(base) };
-    }
-    if (CAPTURED[path]) return { type: HTML, body: capturedPage(CAPTURED[path]) };
-    if (path === STRAY_IMAGES_PATH) return { type: HTML, body: strayImagesPage(base, q.getAll('img')) };
-    if (path.startsWith('/images/') || path.startsWith('/wp-content/')) {
-      const svg = imageFor(path);
-      return svg === undefined ? undefined : { type: 'image/svg+xml', body: svg };
-    }
-    let m = /^\/category\/([^/]+)\/$/.exec(path);
-    if (m) {
-      const body = seriesPage(base, m[1]);
-      return body === undefined ? undefined : { type: HTML, body };
-    }
-    m = /^\/([^/]+)\/$/.exec(path);
-    if (m) {
-      const body = issuePage(base, m[1]);
-      return body === undefined ? undefined : { type: HTML, body };
-    }
-    return undefined;
-  }
 
   /**
    * Answers with `body`, paced as `pace` asks: `stall` (the first part, a pause, the rest),
@@ -395,20 +332,7 @@ export async function startFixtureSite(options = {}) {
       return;
     }
 
-    if (path.startsWith('/images/giant/')) await (giantMade ??= ensureGiantPages(giantDir));
-    let page = route(path, q);
-    if (!page && !path.endsWith('/') && route(`${path}/`, q)) {
-      // The real site answers a page URL without its closing slash with a permanent redirect.
-      const location = `${base.slice(0, -1)}${path}/${url.search}`;
-      res.writeHead(301, { Location: location, 'Content-Type': 'text/plain', 'Content-Length': '0' });
-      res.end();
-      return;
-    }
-    if (!page) {
-      await send(req, res, 404, { 'Content-Type': HTML }, notFoundPage(base), pace);
-      return;
-    }
-    await send(req, res, 200, { 'Content-Type': page.type, ...page.headers }, page.body, pace);
+    await routes.handle(req, url, res, { base, send, knobs: { pace } });
   }
 
   function readLog() {
