@@ -9,6 +9,8 @@ import { STATUS_CODES } from 'node:http';
 import { dirname, join, resolve } from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { ensureCertificates } from './certs.mjs';
+import * as cors from './cors.mjs';
+import { createTestFaults } from './test-faults.mjs';
 import { createRoutes } from './routes.mjs';
 import { DEFAULT_PORT } from './port.mjs';
 
@@ -17,7 +19,6 @@ const here = dirname(fileURLToPath(import.meta.url));
 export { DEFAULT_PORT };
 export const defaultStateDir = resolve(here, '..', '..', 'build', 'fixture-site');
 
-const ALLOWED_REQUEST_HEADERS = 'User-Agent, Accept, Accept-Language';
 const MAX_WAIT_MS = 10 * 60 * 1000;
 const MAX_SIZE = 1024 * 1024 * 1024;
 const CHUNK = 64 * 1024;
@@ -86,6 +87,7 @@ export async function startFixtureSite(options = {}) {
   const logFile = options.logFile ?? join(stateDir, 'access.log');
   if (!existsSync(logFile)) writeFileSync(logFile, '');
   const routes = await createRoutes({ front, bench: options.bench, stateDir });
+  const testFaults = createTestFaults();
   let base = '';
 
   const timers = new Set();
@@ -179,24 +181,13 @@ export async function startFixtureSite(options = {}) {
     pump();
   }
 
-  /** Knobs a test has set for requests it does not write itself: [{match, knobs, times}]. */
-  const faults = [];
-  function injectFaults(target, q) {
-    const index = faults.findIndex(({ match }) =>
-      typeof match === 'string' ? new URL(target, 'https://127.0.0.1').pathname === match : match.test(target),
-    );
-    if (index < 0) return;
-    const fault = faults[index];
-    for (const [name, value] of new URLSearchParams(fault.knobs)) q.set(name, value);
-    if (fault.times !== undefined && --fault.times === 0) faults.splice(index, 1);
-  }
-
   async function handle(req, res) {
     const url = new URL(req.url ?? '/', 'https://127.0.0.1');
     const path = url.pathname;
     const q = url.searchParams;
-    if (!UNLOGGED.has(path) && req.method !== 'OPTIONS') injectFaults(req.url ?? '/', q);
     if (!UNLOGGED.has(path)) {
+      // A set fault acts as if its knobs were in the query; the log keeps the URL as it was sent.
+      if (req.method !== 'OPTIONS') testFaults.apply(req.url ?? '/', q);
       const entry = {
         time: new Date().toISOString(),
         method: req.method,
@@ -207,18 +198,7 @@ export async function startFixtureSite(options = {}) {
       };
       appendFileSync(logFile, JSON.stringify(entry) + '\n');
     }
-    res.setHeader('Access-Control-Allow-Origin', '*');
-    res.setHeader('Cache-Control', 'no-store');
-
-    if (req.method === 'OPTIONS') {
-      res.writeHead(204, {
-        'Access-Control-Allow-Methods': 'GET, HEAD, OPTIONS',
-        'Access-Control-Allow-Headers': ALLOWED_REQUEST_HEADERS,
-        'Access-Control-Max-Age': '600',
-      });
-      res.end();
-      return;
-    }
+    if (cors.handle(req, url, res)) return;
     if (path === '/_ready') {
       await send(req, res, 200, { 'Content-Type': 'text/plain' }, 'ready\n');
       return;
@@ -398,10 +378,10 @@ export async function startFixtureSite(options = {}) {
      * cleared.
      */
     fault(match, knobs, times) {
-      faults.push({ match, knobs, times });
+      testFaults.add(match, knobs, times);
     },
     clearFaults() {
-      faults.length = 0;
+      testFaults.clear();
     },
     close() {
       for (const t of timers) clearTimeout(t);
