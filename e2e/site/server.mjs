@@ -1,90 +1,30 @@
 #!/usr/bin/env node
 // The local fixture catalogue site: HTTPS on 127.0.0.1, the real site's markup (captured pages
 // plus a generated catalogue), CORS for browser mode, an access log the tests read, and query
-// knobs that make any page fail in the ways the network does. See README.md beside this file.
+// knobs that make any page fail in the ways the network does. This file wires the parts together;
+// README.md beside it says which module holds what.
 import { appendFileSync, readFileSync, writeFileSync, existsSync } from 'node:fs';
 import { createServer } from 'node:https';
 import { createSecureServer } from 'node:http2';
-import { STATUS_CODES } from 'node:http';
 import { dirname, join, resolve } from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { ensureCertificates } from './certs.mjs';
-import { frontPage, issuePage, notFoundPage, searchPage, seriesPage } from './markup.mjs';
-import { cover, imageFor } from './images.mjs';
-import { catalogue } from './catalogue.mjs';
-import { ODD_SERIES, oddShapesPage } from './odd-shapes.mjs';
-import { GIANT_SERIES, ensureGiantPages, giantPage } from './giant-page.mjs';
-import { benchCatalogue, benchPage, ensureBenchImages } from './bench.mjs';
-import { STRAY_IMAGES_PATH, strayImagesPage } from './stray-images.mjs';
+import { BadRequest, headerPairs } from './knobs.mjs';
+import * as cors from './cors.mjs';
+import * as pacing from './pacing.mjs';
+import * as answerFaults from './answer-faults.mjs';
+import { createTestFaults } from './test-faults.mjs';
+import { createRoutes } from './routes.mjs';
 import { DEFAULT_PORT } from './port.mjs';
 
 const here = dirname(fileURLToPath(import.meta.url));
-const pagesDir = join(here, 'pages');
-const capturedOrigin = 'https://readallcomics.com/';
 
 export { DEFAULT_PORT };
 export const defaultStateDir = resolve(here, '..', '..', 'build', 'fixture-site');
 
-/** Captured pages by path; served with the real origin rewritten to the fixture's own. */
-const CAPTURED = {
-  '/category/batman/': 'series-batman.html',
-  '/batman-v1-annual-001/': 'issue-batman-v1-annual-001.html',
-};
-const CAPTURED_FRONT = 'front-page.html';
-
-const ALLOWED_REQUEST_HEADERS = 'User-Agent, Accept, Accept-Language';
-const MAX_WAIT_MS = 10 * 60 * 1000;
-const MAX_SIZE = 1024 * 1024 * 1024;
-const CHUNK = 64 * 1024;
 // Internal endpoints answer without being logged, so polling for readiness or reading the
 // log never shows up in it.
 const UNLOGGED = new Set(['/_ready', '/_log']);
-
-const HTML = 'text/html; charset=UTF-8';
-
-class BadRequest extends Error {}
-
-function intParam(q, name, min, max) {
-  const raw = q.get(name);
-  if (raw === null) return undefined;
-  if (!/^[0-9]+$/.test(raw)) throw new BadRequest(`${name} must be a whole number`);
-  const n = Number(raw);
-  if (n < min || n > max) throw new BadRequest(`${name} must lie between ${min} and ${max}`);
-  return n;
-}
-
-function flag(q, name) {
-  const raw = q.get(name);
-  return raw !== null && raw !== '0' && raw !== 'false';
-}
-
-function cookieHeader(raw) {
-  const eq = raw.indexOf('=');
-  const name = eq > 0 ? raw.slice(0, eq) : '';
-  const value = eq > 0 ? raw.slice(eq + 1) : '';
-  if (!/^[!#$%&'*+.^_`|~0-9A-Za-z-]+$/.test(name) || !/^[\x21\x23-\x2b\x2d-\x3a\x3c-\x5b\x5d-\x7e]*$/.test(value)) {
-    throw new BadRequest('cookie must be name=value with a token name and a plain value');
-  }
-  return `${name}=${value}; Path=/`;
-}
-
-function latin1Page() {
-  // Declared ISO-8859-1; the bytes 0xE9, 0xEF and 0xFF are not valid UTF-8 on their own.
-  const text =
-    '<!DOCTYPE html><html><head><meta charset="ISO-8859-1"><title>Caf\xe9</title></head>' +
-    '<body><h1 class="entry-title">Caf\xe9 na\xefve \xff</h1></body></html>';
-  return Buffer.from(text, 'latin1');
-}
-
-function filler(size) {
-  const open = Buffer.from('<!DOCTYPE html><html><body><!--');
-  const close = Buffer.from('--></body></html>\n');
-  if (size < open.length + close.length) return Buffer.alloc(size, 0x20);
-  const body = Buffer.alloc(size, 0x78);
-  open.copy(body, 0);
-  close.copy(body, size - close.length);
-  return body;
-}
 
 /**
  * Starts the fixture site. `port` 0 picks a free port. Resolves once it listens. With `http2` it
@@ -100,316 +40,10 @@ export async function startFixtureSite(options = {}) {
   const certs = ensureCertificates(stateDir);
   const logFile = options.logFile ?? join(stateDir, 'access.log');
   if (!existsSync(logFile)) writeFileSync(logFile, '');
-  const benchImages = join(stateDir, 'bench-images');
-  if (options.bench) await ensureBenchImages(benchImages);
-  // What the site's search looks among: the catalogue, the odd-shapes and giant-page series, and
-  // with the bench option the bench series.
-  const searchable = [...catalogue, ODD_SERIES, GIANT_SERIES, ...(options.bench ? benchCatalogue : [])];
-  // The giant page is made on its first request (a few seconds), once per state folder.
-  const giantDir = join(stateDir, 'giant-pages');
-  let giantMade;
-
+  const routes = await createRoutes({ front, bench: options.bench, stateDir });
+  const testFaults = createTestFaults();
+  const { send, sleep, cancel } = pacing.createPacing();
   let base = '';
-  const captured = new Map();
-  const capturedPage = (file) => {
-    let text = captured.get(file);
-    if (text === undefined) {
-      text = readFileSync(join(pagesDir, file), 'utf8').split(capturedOrigin).join(base);
-      captured.set(file, text);
-    }
-    return text;
-  };
-
-  const timers = new Set();
-  const sleep = (ms) =>
-    new Promise((done) => {
-      const t = setTimeout(() => {
-        timers.delete(t);
-        done();
-      }, ms);
-      timers.add(t);
-    });
-
-  /** The page or image for a path, or undefined. */
-  function route(path, q) {
-    if (path === '/' && q.has('story')) return { type: HTML, body: searchPage(base, q.get('story') ?? '', searchable) };
-    const bench = options.bench ? benchPage(base, path, benchImages) : undefined;
-    if (bench) return bench;
-    const odd = oddShapesPage(base, path, { issuePage, seriesPage, cover });
-    if (odd) return odd;
-    const giant = giantPage(base, path, { issuePage, seriesPage, cover }, giantDir);
-    if (giant) return giant;
-    if (path === '/') {
-      return { type: HTML, body: front === 'captured' ? capturedPage(CAPTURED_FRONT) : frontPage(base) };
-    }
-    if (CAPTURED[path]) return { type: HTML, body: capturedPage(CAPTURED[path]) };
-    if (path === STRAY_IMAGES_PATH) return { type: HTML, body: strayImagesPage(base, q.getAll('img')) };
-    if (path.startsWith('/images/') || path.startsWith('/wp-content/')) {
-      const svg = imageFor(path);
-      return svg === undefined ? undefined : { type: 'image/svg+xml', body: svg };
-    }
-    let m = /^\/category\/([^/]+)\/$/.exec(path);
-    if (m) {
-      const body = seriesPage(base, m[1]);
-      return body === undefined ? undefined : { type: HTML, body };
-    }
-    m = /^\/([^/]+)\/$/.exec(path);
-    if (m) {
-      const body = issuePage(base, m[1]);
-      return body === undefined ? undefined : { type: HTML, body };
-    }
-    return undefined;
-  }
-
-  /**
-   * Answers with `body`, paced as `pace` asks: `stall` (the first part, a pause, the rest),
-   * `silence` (the headers, then nothing), `drip` (one byte every `drip` ms), `rate` (`rate`
-   * bytes a second, ten pieces a second) or `reset` (half the body, then a TCP reset). With
-   * `halt`, a dripped or paced body stops after that many bytes and nothing more comes.
-   */
-  async function send(req, res, status, headers, body, pace = {}, reason) {
-    const bytes = Buffer.isBuffer(body) ? body : Buffer.from(body, 'utf8');
-    const all = { ...headers, 'Content-Length': String(bytes.length) };
-    if (reason === undefined) res.writeHead(status, all);
-    else res.writeHead(status, reason, all);
-    if (bytes.length === 0 || req.method === 'HEAD') {
-      res.end(bytes);
-      return;
-    }
-    if (pace.silence) {
-      res.flushHeaders();
-      return; // nothing more, until the client gives up
-    }
-    if (pace.reset) {
-      res.write(bytes.subarray(0, Math.floor(bytes.length / 2)), () => {
-        // The reset goes out on the TCP socket beneath TLS; TLS itself has no such call.
-        setImmediate(() => {
-          const tcp = req.socket._parent ?? req.socket;
-          if (typeof tcp.resetAndDestroy === 'function') tcp.resetAndDestroy();
-          else req.socket.destroy();
-        });
-      });
-      return;
-    }
-    if (pace.drip !== undefined || pace.rate !== undefined) {
-      const piece = pace.drip !== undefined ? 1 : Math.max(1, Math.floor(pace.rate / 10));
-      const every = pace.drip !== undefined ? pace.drip : 100;
-      res.flushHeaders();
-      const until = Math.min(bytes.length, pace.halt ?? bytes.length);
-      let sent = 0;
-      while (sent < until && !res.destroyed) {
-        await sleep(every);
-        if (res.destroyed) return;
-        const next = Math.min(until, sent + piece);
-        res.write(bytes.subarray(sent, next));
-        sent = next;
-      }
-      if (!res.destroyed && until === bytes.length) res.end();
-      return;
-    }
-    if (pace.stall === undefined) {
-      res.end(bytes);
-      return;
-    }
-    const cut = Math.min(1024, Math.floor(bytes.length / 2));
-    res.write(bytes.subarray(0, cut));
-    await sleep(pace.stall);
-    if (!res.destroyed) res.end(bytes.subarray(cut));
-  }
-
-  function stream(res, size) {
-    // Writes `size` bytes (or forever when undefined), pausing whenever the socket is full.
-    let sent = 0;
-    const open = Buffer.from('<!DOCTYPE html><html><body><!--');
-    const piece = Buffer.alloc(CHUNK, 0x78);
-    let first = true;
-    const pump = () => {
-      while (!res.destroyed) {
-        if (size !== undefined && sent >= size) {
-          res.end();
-          return;
-        }
-        let chunk = first ? Buffer.concat([open, piece.subarray(open.length)]) : piece;
-        first = false;
-        if (size !== undefined && chunk.length > size - sent) chunk = chunk.subarray(0, size - sent);
-        sent += chunk.length;
-        if (!res.write(chunk)) {
-          res.once('drain', pump);
-          return;
-        }
-      }
-    };
-    pump();
-  }
-
-  /** Knobs a test has set for requests it does not write itself: [{match, knobs, times}]. */
-  const faults = [];
-  function injectFaults(target, q) {
-    const index = faults.findIndex(({ match }) =>
-      typeof match === 'string' ? new URL(target, 'https://127.0.0.1').pathname === match : match.test(target),
-    );
-    if (index < 0) return;
-    const fault = faults[index];
-    for (const [name, value] of new URLSearchParams(fault.knobs)) q.set(name, value);
-    if (fault.times !== undefined && --fault.times === 0) faults.splice(index, 1);
-  }
-
-  async function handle(req, res) {
-    const url = new URL(req.url ?? '/', 'https://127.0.0.1');
-    const path = url.pathname;
-    const q = url.searchParams;
-    if (!UNLOGGED.has(path) && req.method !== 'OPTIONS') injectFaults(req.url ?? '/', q);
-    if (!UNLOGGED.has(path)) {
-      const entry = {
-        time: new Date().toISOString(),
-        method: req.method,
-        path: req.url,
-        version: req.httpVersion,
-        headers: req.headers,
-        rawHeaders: pairs(req.rawHeaders),
-      };
-      appendFileSync(logFile, JSON.stringify(entry) + '\n');
-    }
-    res.setHeader('Access-Control-Allow-Origin', '*');
-    res.setHeader('Cache-Control', 'no-store');
-
-    if (req.method === 'OPTIONS') {
-      res.writeHead(204, {
-        'Access-Control-Allow-Methods': 'GET, HEAD, OPTIONS',
-        'Access-Control-Allow-Headers': ALLOWED_REQUEST_HEADERS,
-        'Access-Control-Max-Age': '600',
-      });
-      res.end();
-      return;
-    }
-    if (path === '/_ready') {
-      await send(req, res, 200, { 'Content-Type': 'text/plain' }, 'ready\n');
-      return;
-    }
-    if (path === '/_log') {
-      if (req.method === 'DELETE') {
-        writeFileSync(logFile, '');
-        res.writeHead(204).end();
-      } else {
-        await send(req, res, 200, { 'Content-Type': 'application/json' }, JSON.stringify(readLog()));
-      }
-      return;
-    }
-    // With a raw answer any method is served, so a client's redirects of other methods can be tried.
-    const raw = q.get('raw');
-    if (raw !== null && !/^[A-Za-z0-9_-]*={0,2}$/.test(raw)) throw new BadRequest('raw must be base64url');
-    if (req.method !== 'GET' && req.method !== 'HEAD' && raw === null) {
-      await send(req, res, 405, { Allow: 'GET, HEAD, OPTIONS', 'Content-Type': 'text/plain' }, 'method not allowed\n');
-      return;
-    }
-
-    // Lets an end-to-end test hold a request (say the front page) while it looks at the screen.
-    if (options.beforeAnswer) await options.beforeAnswer(req.url ?? '/');
-
-    const delay = intParam(q, 'delay', 0, MAX_WAIT_MS);
-    const pace = {
-      stall: intParam(q, 'stall', 0, MAX_WAIT_MS),
-      drip: intParam(q, 'drip', 1, MAX_WAIT_MS),
-      rate: intParam(q, 'rate', 1, MAX_SIZE),
-      silence: flag(q, 'silence'),
-      reset: flag(q, 'reset'),
-      halt: intParam(q, 'halt', 0, MAX_SIZE),
-    };
-    const redirect = intParam(q, 'redirect', 0, 1000);
-    const status = intParam(q, 'status', 200, 999);
-    const size = intParam(q, 'size', 0, MAX_SIZE);
-    const reason = q.get('reason');
-    if (reason !== null && !/^[\x20-\x7e]*$/.test(reason)) throw new BadRequest('reason must be printable ASCII');
-    const cookies = q.getAll('cookie').map(cookieHeader);
-    const elsewhere = q.get('location');
-    if (elsewhere !== null && !/^https?:\/\/[\x21-\x7e]+$/.test(elsewhere)) {
-      throw new BadRequest('location must be an absolute http or https URL');
-    }
-
-    if (delay) await sleep(delay);
-    if (flag(q, 'drop')) {
-      req.socket.destroy();
-      return;
-    }
-    if (flag(q, 'hang')) return; // the request was read; no answer ever comes
-    if (cookies.length > 0) res.setHeader('Set-Cookie', cookies);
-    if (elsewhere !== null) {
-      // Lets a client's redirect policy be tested against another host or port.
-      res.writeHead(302, { Location: elsewhere, 'Content-Type': 'text/plain', 'Content-Length': '0' });
-      res.end();
-      return;
-    }
-    if (redirect) {
-      const next = new URLSearchParams(q);
-      if (redirect > 1) next.set('redirect', String(redirect - 1));
-      else next.delete('redirect');
-      next.delete('cookie');
-      const search = next.toString();
-      const location = `${base.slice(0, -1)}${path}${search ? `?${search}` : ''}`;
-      res.writeHead(302, { Location: location, 'Content-Type': 'text/plain', 'Content-Length': '0' });
-      res.end();
-      return;
-    }
-    if (raw !== null) {
-      // Exactly the bytes the test chose (status line, headers, maybe a body), then the connection
-      // closes: header blocks no well-behaved server would send.
-      const socket = req.socket;
-      socket.end(Buffer.from(raw, 'base64url'), () => socket.destroy());
-      return;
-    }
-    if (path === '/_echo') {
-      const body = JSON.stringify({ method: req.method, path: req.url, headers: req.headers, rawHeaders: pairs(req.rawHeaders) });
-      await send(req, res, status ?? 200, { 'Content-Type': 'application/json' }, body, pace);
-      return;
-    }
-    if (status !== undefined) {
-      const text = reason ?? STATUS_CODES[status] ?? '';
-      const noBody = status === 204 || status === 205 || status === 304;
-      const body = noBody ? '' : `<html><body><h1>${status} ${text}</h1></body></html>\n`;
-      await send(req, res, status, { 'Content-Type': HTML }, body, pace, text);
-      return;
-    }
-    if (flag(q, 'empty')) {
-      await send(req, res, 200, { 'Content-Type': HTML }, '');
-      return;
-    }
-    if (flag(q, 'latin1')) {
-      await send(req, res, 200, { 'Content-Type': 'text/html; charset=ISO-8859-1' }, latin1Page(), pace);
-      return;
-    }
-    if (flag(q, 'endless')) {
-      res.writeHead(200, { 'Content-Type': HTML });
-      // A HEAD response swallows every write without ever pushing back: end it at once.
-      if (req.method === 'HEAD') res.end();
-      else stream(res, undefined);
-      return;
-    }
-    if (size !== undefined) {
-      if (Object.values(pace).some((knob) => knob !== undefined && knob !== false)) {
-        await send(req, res, 200, { 'Content-Type': HTML }, filler(size), pace);
-      } else {
-        res.writeHead(200, { 'Content-Type': HTML, 'Content-Length': String(size) });
-        if (req.method === 'HEAD') res.end();
-        else stream(res, size);
-      }
-      return;
-    }
-
-    if (path.startsWith('/images/giant/')) await (giantMade ??= ensureGiantPages(giantDir));
-    let page = route(path, q);
-    if (!page && !path.endsWith('/') && route(`${path}/`, q)) {
-      // The real site answers a page URL without its closing slash with a permanent redirect.
-      const location = `${base.slice(0, -1)}${path}/${url.search}`;
-      res.writeHead(301, { Location: location, 'Content-Type': 'text/plain', 'Content-Length': '0' });
-      res.end();
-      return;
-    }
-    if (!page) {
-      await send(req, res, 404, { 'Content-Type': HTML }, notFoundPage(base), pace);
-      return;
-    }
-    await send(req, res, 200, { 'Content-Type': page.type, ...page.headers }, page.body, pace);
-  }
 
   function readLog() {
     const text = readFileSync(logFile, 'utf8');
@@ -423,6 +57,55 @@ export async function startFixtureSite(options = {}) {
       }
     }
     return entries;
+  }
+
+  async function handle(req, res) {
+    const url = new URL(req.url ?? '/', 'https://127.0.0.1');
+    const path = url.pathname;
+    const q = url.searchParams;
+    if (!UNLOGGED.has(path)) {
+      // A set fault acts as if its knobs were in the query; the log keeps the URL as it was sent.
+      if (req.method !== 'OPTIONS') testFaults.apply(req.url ?? '/', q);
+      const entry = {
+        time: new Date().toISOString(),
+        method: req.method,
+        path: req.url,
+        version: req.httpVersion,
+        headers: req.headers,
+        rawHeaders: headerPairs(req.rawHeaders),
+      };
+      appendFileSync(logFile, JSON.stringify(entry) + '\n');
+    }
+    if (cors.handle(req, url, res)) return;
+    if (path === '/_ready') {
+      await send(req, res, 200, { 'Content-Type': 'text/plain' }, 'ready\n');
+      return;
+    }
+    if (path === '/_log') {
+      if (req.method === 'DELETE') {
+        writeFileSync(logFile, '');
+        res.writeHead(204).end();
+      } else {
+        await send(req, res, 200, { 'Content-Type': 'application/json' }, JSON.stringify(readLog()));
+      }
+      return;
+    }
+    const raw = answerFaults.readRaw(q);
+    if (req.method !== 'GET' && req.method !== 'HEAD' && raw === null) {
+      await send(req, res, 405, { Allow: 'GET, HEAD, OPTIONS', 'Content-Type': 'text/plain' }, 'method not allowed\n');
+      return;
+    }
+
+    // Lets an end-to-end test hold a request (say the front page) while it looks at the screen.
+    if (options.beforeAnswer) await options.beforeAnswer(req.url ?? '/');
+
+    // Every knob is read before any acts, so a malformed one answers 400 at once rather than
+    // after a delay, and never half way through a fault.
+    const knobs = { ...pacing.read(q), ...answerFaults.read(q), raw };
+    const ctx = { base, send, sleep, knobs };
+    for (const answer of [pacing.handle, answerFaults.handle, routes.handle]) {
+      if (await answer(req, url, res, ctx)) return;
+    }
   }
 
   const tls = { cert: readFileSync(certs.certFile), key: readFileSync(certs.keyFile) };
@@ -474,14 +157,13 @@ export async function startFixtureSite(options = {}) {
      * cleared.
      */
     fault(match, knobs, times) {
-      faults.push({ match, knobs, times });
+      testFaults.add(match, knobs, times);
     },
     clearFaults() {
-      faults.length = 0;
+      testFaults.clear();
     },
     close() {
-      for (const t of timers) clearTimeout(t);
-      timers.clear();
+      cancel();
       return new Promise((done) => {
         server.close(() => done());
         if (options.http2) for (const session of sessions) session.destroy();
@@ -490,13 +172,6 @@ export async function startFixtureSite(options = {}) {
     },
   };
 }
-
-function pairs(raw) {
-  const out = [];
-  for (let i = 0; i + 1 < raw.length; i += 2) out.push([raw[i], raw[i + 1]]);
-  return out;
-}
-
 function parseArgs(argv) {
   const options = {};
   for (let i = 0; i < argv.length; i++) {

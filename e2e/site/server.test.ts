@@ -385,6 +385,21 @@ describe('fault knobs', () => {
     },
   );
 
+  it.each([
+    // query, the knob the 400 names; the other knob would hang, drop, redirect or stream if it acted first
+    ['hang=1&status=abc', 'status'],
+    ['drop=1&size=x', 'size'],
+    ['location=https%3A%2F%2F127.0.0.2%3A1%2F&cookie=bad', 'cookie'],
+    ['redirect=3&reason=%01', 'reason'],
+    ['endless=1&location=ftp%3A%2F%2Fx', 'location'],
+    ['silence=1&halt=x', 'halt'],
+    ['status=500&raw=not*base64', 'raw'],
+  ])('with %s answers 400 naming %s before any other knob acts', async (query, knob) => {
+    const response = await fetch(`${site}?${query}`, { redirect: 'manual' });
+    expect(response.status).toBe(400);
+    expect(await response.text()).toMatch(new RegExp(`^${knob} must `));
+  });
+
   it('answers CORS preflights for the three request headers, whatever the knobs', async () => {
     const response = await fetch(`${site}?status=500&drop=1`, {
       method: 'OPTIONS',
