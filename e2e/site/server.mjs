@@ -172,6 +172,7 @@ export async function startFixtureSite(options = {}) {
     },
   };
 }
+
 function parseArgs(argv) {
   const options = {};
   for (let i = 0; i < argv.length; i++) {
