@@ -102,7 +102,14 @@ async function outcome(screen, site, fault, name, actedAt, limitSeconds) {
     },
     what,
     bound + 20000,
-  );
+  ).catch(async (failure) => {
+    // Where the screen stuck (still on the last screen, or loading this one) tells a lost
+    // action from a request that never ended.
+    const shows = await screen
+      .run('return (document.querySelector("main") ?? document.body).innerText.replace(/\\s+/g, " ").slice(0, 300)')
+      .catch(() => '(unreadable)');
+    throw new Error(`${failure.message}; the screen shows: ${shows}`);
+  });
   const took = Date.now() - requestStart(site, name, actedAt);
   if (expected === null) assert.deepEqual(seen, { content: true }, `${what} shows its content`);
   else if (expected instanceof RegExp) assert.match(seen.error ?? '(no message)', expected, what);
