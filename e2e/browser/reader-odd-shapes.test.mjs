@@ -127,6 +127,10 @@ describe('reader on odd page shapes (chromium)', () => {
         // in the middle; the painted pages near the view are painted again to fit, still right.
         const reading = () => page.evaluate(`(() => {${READING_POSITION}})()`);
         await scrollToPage(page, 6, 100);
+        // A reader scrolls, then changes the window: the page hears of the scroll first. Without
+        // the frame between, the engine tells the scroll and the end the narrower column scrolls
+        // back to as one event.
+        await page.evaluate(() => new Promise((done) => requestAnimationFrame(() => requestAnimationFrame(done))));
         const before = await reading();
         assert.equal(before.page, 6);
         await page.setViewportSize({ width: 700, height: 800 });

@@ -119,6 +119,8 @@ describe('odd page shapes (app window)', () => {
           // in the middle, painted again to fit and still right.
           const shape = ODD_PAGES[5];
           await app.run(SHOW, 6, 0.3);
+          // The page hears of the scroll before the window changes, as when a person does both.
+          await app.session.executeAsync('const done = arguments[0]; requestAnimationFrame(() => requestAnimationFrame(done));');
           const reading = await app.run(READING_POSITION);
           assert.equal(reading.page, 6);
           const rect = await app.session.call('GET', '/window/rect');
