@@ -3,8 +3,8 @@
 // (cookie, location, redirect, raw, then the body knobs) so that knobs combine predictably.
 import { STATUS_CODES } from 'node:http';
 import { BadRequest, MAX_SIZE, flag, headerPairs, intParam } from './knobs.mjs';
+import { HTML } from './markup.mjs';
 
-const HTML = 'text/html; charset=UTF-8';
 const CHUNK = 64 * 1024;
 
 /**

@@ -8,7 +8,7 @@ import { existsSync, mkdirSync, readFileSync, renameSync, statSync } from 'node:
 import { join } from 'node:path';
 import { issueNumber } from './catalogue.mjs';
 import { cover } from './images.mjs';
-import { issuePage, seriesPage } from './markup.mjs';
+import { HTML, issuePage, seriesPage } from './markup.mjs';
 
 export const BENCH_IMAGE_COUNT = 16;
 export const BENCH_IMAGE_WIDTH = 1988;
@@ -71,8 +71,6 @@ export function benchImageFor(imagesDir, path) {
   if (!found || n < 1 || n > found.issue.pages) return undefined;
   return readFileSync(benchImageFile(imagesDir, n));
 }
-
-const HTML = 'text/html; charset=UTF-8';
 
 /**
  * The bench's answer for a path, or undefined to let the site answer as usual: the bench series'

@@ -5,6 +5,7 @@ import { existsSync, mkdirSync, readFileSync, renameSync, writeFileSync } from '
 import { join } from 'node:path';
 import { createDeflate } from 'node:zlib';
 import { BAND_COLOURS, pngChunk } from './odd-shapes.mjs';
+import { HTML } from './markup.mjs';
 
 export const GIANT_SIZE = 24000;
 
@@ -84,7 +85,6 @@ export async function ensureGiantPages(dir) {
   }
 }
 
-const HTML = 'text/html; charset=UTF-8';
 const pagePath = (_issue, n) => `images/giant/${n}.png`;
 
 /**

@@ -4,6 +4,9 @@
 // site writes them.
 import { catalogue, findIssue, findSeries, search } from './catalogue.mjs';
 
+/** The content type every page of the site is served with, as the real site sends it. */
+export const HTML = 'text/html; charset=UTF-8';
+
 export function escapeHtml(text) {
   return String(text)
     .replace(/&/g, '&amp;')

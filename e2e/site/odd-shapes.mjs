@@ -3,6 +3,7 @@
 // that fails. Each page is horizontal bands of plain colours (PNG), so a test can tell from a
 // few pixels whether a page shows right: the colour at any height of a page is known.
 import { deflateSync, crc32 } from 'node:zlib';
+import { HTML } from './markup.mjs';
 
 /** Band colours, distinct enough to tell apart after scaling. */
 export const BAND_COLOURS = Object.freeze([
@@ -97,8 +98,6 @@ export function oddPageNumber(path) {
   const m = /^\/?images\/odd\/([0-9]+)\.png$/.exec(path);
   return m ? Number(m[1]) : undefined;
 }
-
-const HTML = 'text/html; charset=UTF-8';
 
 /**
  * The site's answer for the odd-shapes series, its issue, cover and pages, or undefined to let

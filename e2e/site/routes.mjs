@@ -4,7 +4,7 @@
 import { readFileSync } from 'node:fs';
 import { dirname, join } from 'node:path';
 import { fileURLToPath } from 'node:url';
-import { frontPage, issuePage, notFoundPage, searchPage, seriesPage } from './markup.mjs';
+import { HTML, frontPage, issuePage, notFoundPage, searchPage, seriesPage } from './markup.mjs';
 import { cover, imageFor } from './images.mjs';
 import { catalogue } from './catalogue.mjs';
 import { ODD_SERIES, oddShapesPage } from './odd-shapes.mjs';
@@ -22,7 +22,6 @@ const CAPTURED = {
 };
 const CAPTURED_FRONT = 'front-page.html';
 
-const HTML = 'text/html; charset=UTF-8';
 const markup = { issuePage, seriesPage, cover };
 
 /**
